@@ -1,0 +1,144 @@
+#include "PluginProcessor.h"
+#include "ParameterLayout.h"
+#include "editor/PluginEditor.h"
+
+#include <cmath>
+
+QRVHmx07AudioProcessor::QRVHmx07AudioProcessor()
+    : AudioProcessor (BusesProperties()
+                          .withInput ("Input", juce::AudioChannelSet::stereo(), true)
+                          .withOutput ("Output", juce::AudioChannelSet::stereo(), true)),
+      apvts (*this, &undoManager, "PARAMETERS", createParameterLayout()),
+      presetManager (apvts)
+{
+    driveValue = apvts.getRawParameterValue (ParamIDs::drive);
+    mixValue = apvts.getRawParameterValue (ParamIDs::mix);
+    lowFreqValue = apvts.getRawParameterValue (ParamIDs::lowFreq);
+    highFreqValue = apvts.getRawParameterValue (ParamIDs::highFreq);
+    modeValue = apvts.getRawParameterValue (ParamIDs::mode);
+    outputValue = apvts.getRawParameterValue (ParamIDs::output);
+    toneValue = apvts.getRawParameterValue (ParamIDs::tone);
+    presenceValue = apvts.getRawParameterValue (ParamIDs::presence);
+    oversamplingValue = apvts.getRawParameterValue (ParamIDs::oversampling);
+    autoGainValue = apvts.getRawParameterValue (ParamIDs::autoGain);
+    bypassParameter = dynamic_cast<juce::AudioParameterBool*> (apvts.getParameter (ParamIDs::bypass));
+}
+
+QRVHmx07AudioProcessor::~QRVHmx07AudioProcessor() = default;
+
+juce::AudioProcessorValueTreeState::ParameterLayout QRVHmx07AudioProcessor::createParameterLayout()
+{
+    return createQrvParameterLayout();
+}
+
+const juce::String QRVHmx07AudioProcessor::getName() const { return "QRV-HMX07"; }
+double QRVHmx07AudioProcessor::getTailLengthSeconds() const { return 0.0; }
+bool QRVHmx07AudioProcessor::acceptsMidi() const { return false; }
+bool QRVHmx07AudioProcessor::producesMidi() const { return false; }
+juce::AudioProcessorParameter* QRVHmx07AudioProcessor::getBypassParameter() const { return bypassParameter; }
+bool QRVHmx07AudioProcessor::hasEditor() const { return true; }
+juce::AudioProcessorEditor* QRVHmx07AudioProcessor::createEditor() { return new QRVHmx07AudioProcessorEditor (*this); }
+int QRVHmx07AudioProcessor::getNumPrograms() { return 1; }
+int QRVHmx07AudioProcessor::getCurrentProgram() { return 0; }
+void QRVHmx07AudioProcessor::setCurrentProgram (int) {}
+const juce::String QRVHmx07AudioProcessor::getProgramName (int) { return "Default"; }
+void QRVHmx07AudioProcessor::changeProgramName (int, const juce::String&) {}
+void QRVHmx07AudioProcessor::releaseResources() {}
+
+bool QRVHmx07AudioProcessor::isBusesLayoutSupported (const BusesLayout& layouts) const
+{
+    const auto out = layouts.getMainOutputChannelSet();
+    if (out != juce::AudioChannelSet::mono() && out != juce::AudioChannelSet::stereo())
+        return false;
+    return layouts.getMainInputChannelSet() == out;
+}
+
+int QRVHmx07AudioProcessor::readOversamplingIndex() const noexcept
+{
+    return (int) oversamplingValue->load();
+}
+
+SaturationParameters QRVHmx07AudioProcessor::readParameters() const noexcept
+{
+    SaturationParameters p;
+    p.drive = driveValue->load();
+    p.mix = mixValue->load();
+    p.lowFreq = lowFreqValue->load();
+    p.highFreq = highFreqValue->load();
+    p.outputGain = juce::Decibels::decibelsToGain (outputValue->load());
+    p.tone = toneValue->load();
+    p.presence = presenceValue->load();
+    p.mode = (int) modeValue->load();
+    p.autoGain = autoGainValue->load() >= 0.5f;
+    p.oversamplingIndex = readOversamplingIndex();
+    return p;
+}
+
+void QRVHmx07AudioProcessor::prepareToPlay (double sampleRate, int maximumExpectedSamplesPerBlock)
+{
+    auto channelsOf = [] (const juce::AudioProcessor::Bus* bus) { return bus != nullptr ? bus->getNumberOfChannels() : 0; };
+    const int numChannels = juce::jmax (channelsOf (getBus (true, 0)), channelsOf (getBus (false, 0)));
+
+    engine.setParameters (readParameters());
+    engine.prepare (sampleRate, maximumExpectedSamplesPerBlock, numChannels);
+    analysisFeed.prepare (sampleRate, maximumExpectedSamplesPerBlock);
+    lastOversamplingIndex = readOversamplingIndex();
+    setLatencySamples (engine.getLatencySamples());
+}
+
+void QRVHmx07AudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
+{
+    juce::ScopedNoDenormals noDenormals;
+
+    const int numSamples = buffer.getNumSamples();
+    for (int ch = getTotalNumInputChannels(); ch < getTotalNumOutputChannels(); ++ch)
+        buffer.clear (ch, 0, numSamples);
+
+    analysisFeed.measureLevels (buffer, true);
+
+    if (bypassParameter != nullptr && bypassParameter->getValue() >= 0.5f)
+    {
+        // Untouched and undelayed; the engine's state freezes until bypass ends.
+        analysisFeed.outputLevelLeft.store (analysisFeed.inputLevelLeft.load (std::memory_order_relaxed), std::memory_order_relaxed);
+        analysisFeed.outputLevelRight.store (analysisFeed.inputLevelRight.load (std::memory_order_relaxed), std::memory_order_relaxed);
+        analysisFeed.pushBlock (buffer, numSamples);
+        return;
+    }
+
+    const int oversamplingIndex = readOversamplingIndex();
+    engine.setParameters (readParameters());
+
+    if (oversamplingIndex != lastOversamplingIndex)
+    {
+        lastOversamplingIndex = oversamplingIndex;
+        setLatencySamples (engine.getLatencySamples());
+    }
+
+    engine.process (buffer);
+    analysisFeed.pushBlock (buffer, numSamples);
+    analysisFeed.measureLevels (buffer, false);
+}
+
+void QRVHmx07AudioProcessor::processBlockBypassed (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
+{
+    analysisFeed.measureLevels (buffer, true);
+    analysisFeed.measureLevels (buffer, false);
+    analysisFeed.pushBlock (buffer, buffer.getNumSamples());
+}
+
+void QRVHmx07AudioProcessor::getStateInformation (juce::MemoryBlock& destData)
+{
+    const auto state = apvts.copyState();
+    if (auto xml = state.createXml())
+        copyXmlToBinary (*xml, destData);
+}
+
+void QRVHmx07AudioProcessor::setStateInformation (const void* data, int sizeInBytes)
+{
+    auto xml = getXmlFromBinary (data, sizeInBytes);
+    if (xml == nullptr || ! xml->hasTagName (apvts.state.getType()))
+        return;
+
+    removeUnreadableParamValues (*xml);
+    apvts.replaceState (juce::ValueTree::fromXml (*xml));
+}

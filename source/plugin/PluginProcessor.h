@@ -1,0 +1,70 @@
+#pragma once
+
+#include "dsp/AnalysisFeed.h"
+#include "dsp/SaturationEngine.h"
+#include "presets/PresetManager.h"
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+/** The plug-in's processor: routes, measures, snapshots the parameters for the engine,
+    reports the engine's latency and implements the plug-in's own bypass. */
+class QRVHmx07AudioProcessor : public juce::AudioProcessor
+{
+public:
+    QRVHmx07AudioProcessor();
+    ~QRVHmx07AudioProcessor() override;
+
+    const juce::String getName() const override;
+    void prepareToPlay (double sampleRate, int maximumExpectedSamplesPerBlock) override;
+    void releaseResources() override;
+    void processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) override;
+    void processBlockBypassed (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) override;
+    double getTailLengthSeconds() const override;
+    bool acceptsMidi() const override;
+    bool producesMidi() const override;
+    juce::AudioProcessorParameter* getBypassParameter() const override;
+    juce::AudioProcessorEditor* createEditor() override;
+    bool hasEditor() const override;
+    int getNumPrograms() override;
+    int getCurrentProgram() override;
+    void setCurrentProgram (int index) override;
+    const juce::String getProgramName (int index) override;
+    void changeProgramName (int index, const juce::String& newName) override;
+    void getStateInformation (juce::MemoryBlock& destData) override;
+    void setStateInformation (const void* data, int sizeInBytes) override;
+    bool isBusesLayoutSupported (const BusesLayout& layouts) const override;
+
+    using juce::AudioProcessor::processBlock;
+    using juce::AudioProcessor::processBlockBypassed;
+
+    static juce::AudioProcessorValueTreeState::ParameterLayout createParameterLayout();
+
+    juce::UndoManager undoManager;
+    juce::AudioProcessorValueTreeState apvts;
+
+private:
+    SaturationParameters readParameters() const noexcept;
+    int readOversamplingIndex() const noexcept;
+
+    std::atomic<float>* driveValue = nullptr;
+    std::atomic<float>* mixValue = nullptr;
+    std::atomic<float>* lowFreqValue = nullptr;
+    std::atomic<float>* highFreqValue = nullptr;
+    std::atomic<float>* modeValue = nullptr;
+    std::atomic<float>* outputValue = nullptr;
+    std::atomic<float>* toneValue = nullptr;
+    std::atomic<float>* presenceValue = nullptr;
+    std::atomic<float>* oversamplingValue = nullptr;
+    std::atomic<float>* autoGainValue = nullptr;
+    juce::AudioParameterBool* bypassParameter = nullptr;
+
+public:
+    SaturationEngine engine;
+    AnalysisFeed analysisFeed;
+    PresetManager presetManager;
+
+private:
+    int lastOversamplingIndex = 2;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (QRVHmx07AudioProcessor)
+};

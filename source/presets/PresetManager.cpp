@@ -1,0 +1,143 @@
+#include "PresetManager.h"
+#include "plugin/ParameterLayout.h"
+
+PresetManager::PresetManager (juce::AudioProcessorValueTreeState& tree)
+    : PresetManager (tree, getDefaultPresetFolder())
+{
+}
+
+PresetManager::PresetManager (juce::AudioProcessorValueTreeState& tree, const juce::File& folder)
+    : apvts (tree), presetFolder (folder)
+{
+    if (presetFolder != juce::File())
+        (void) presetFolder.createDirectory();
+    refreshPresetList();
+}
+
+juce::File PresetManager::getDefaultPresetFolder()
+{
+    const auto base = juce::File::getSpecialLocation (juce::File::userApplicationDataDirectory);
+    if (base == juce::File())
+        return {};
+    return base.getChildFile ("Tovrinel").getChildFile ("QRV-HMX07").getChildFile ("Presets");
+}
+
+const std::vector<FactoryPreset>& PresetManager::getFactoryPresets()
+{
+    auto make = [] (const char* name, float drive, float mix, float lowFreq, float highFreq, float mode, float output,
+                    float tone, float presence, float oversampling, float autoGain) {
+        return FactoryPreset { name,
+                               { { ParamIDs::drive, drive },
+                                 { ParamIDs::mix, mix },
+                                 { ParamIDs::lowFreq, lowFreq },
+                                 { ParamIDs::highFreq, highFreq },
+                                 { ParamIDs::mode, mode },
+                                 { ParamIDs::output, output },
+                                 { ParamIDs::tone, tone },
+                                 { ParamIDs::presence, presence },
+                                 { ParamIDs::oversampling, oversampling },
+                                 { ParamIDs::autoGain, autoGain } } };
+    };
+
+    static const std::vector<FactoryPreset> presets {
+        make ("01. Default Preset", 2.0f, 0.5f, 80.0f, 250.0f, 0, 0.0f, 0.0f, 0.0f, 2, 1),
+        make ("02. Midbass Glue", 3.5f, 0.4f, 70.0f, 220.0f, 0, 0.0f, -2.0f, 1.0f, 2, 1),
+        make ("03. Tape Grit", 5.0f, 0.6f, 90.0f, 300.0f, 1, 0.0f, 1.0f, 2.5f, 2, 1),
+        make ("04. Console Crush", 7.0f, 0.7f, 100.0f, 350.0f, 2, -2.0f, 0.0f, 3.0f, 3, 1),
+        make ("05. Subtle Warmth", 1.8f, 0.3f, 60.0f, 200.0f, 0, 0.0f, -1.0f, 0.0f, 2, 1),
+    };
+    return presets;
+}
+
+bool PresetManager::isUsableName (const juce::String& name)
+{
+    if (name.isEmpty() || name == "." || name == "..")
+        return false;
+
+    for (auto p = name.getCharPointer(); ! p.isEmpty(); ++p)
+    {
+        const auto c = *p;
+        if (c < 0x20 || c == 0x7f || juce::String ("/\\<>:\"|?*").containsChar (c))
+            return false;
+    }
+    return true;
+}
+
+void PresetManager::refreshPresetList()
+{
+    entries.clearQuick();
+    entries.minimiseStorageOverheads();
+
+    for (const auto& preset : getFactoryPresets())
+        entries.add ({ preset.name, true, {} });
+
+    if (presetFolder == juce::File() || ! presetFolder.isDirectory())
+        return;
+
+    for (const auto& file : presetFolder.findChildFiles (juce::File::findFiles, false, juce::String ("*") + fileExtension))
+    {
+        // "x.qrvpreset" lists as "x"; a file named exactly ".qrvpreset" keeps its whole name.
+        const auto fileName = file.getFileName();
+        const int lastDot = fileName.lastIndexOfChar ('.');
+        entries.add ({ lastDot > 0 ? fileName.substring (0, lastDot) : fileName, false, file });
+    }
+}
+
+void PresetManager::loadPreset (int index)
+{
+    if ((unsigned int) index >= (unsigned int) entries.size())
+        return;
+
+    currentIndex = index;
+    const auto entry = entries.getReference (index);
+
+    if (entry.isFactory)
+    {
+        for (const auto& preset : getFactoryPresets())
+        {
+            if (preset.name != entry.name)
+                continue;
+
+            for (const auto& [id, value] : preset.values)
+                if (auto* parameter = apvts.getParameter (id))
+                    parameter->setValueNotifyingHost (parameter->convertTo0to1 (value));
+            return;
+        }
+        return;
+    }
+
+    juce::XmlDocument document (entry.file);
+    auto xml = document.getDocumentElement();
+
+    // Only a parameter tree may replace the parameter tree: anything else would change the
+    // tree's type and make every later host state unreadable.
+    if (xml == nullptr || ! xml->hasTagName (apvts.state.getType()))
+        return;
+
+    removeUnreadableParamValues (*xml);
+    apvts.replaceState (juce::ValueTree::fromXml (*xml));
+}
+
+bool PresetManager::savePreset (const juce::String& name)
+{
+    const auto trimmed = name.trim();
+    if (trimmed.isEmpty() || presetFolder == juce::File() || ! isUsableName (trimmed))
+        return false;
+
+    const auto file = presetFolder.getChildFile (trimmed + fileExtension);
+    const auto state = apvts.copyState();
+    if (! state.isValid())
+        return false;
+    const auto xml = state.createXml();
+    if (xml == nullptr)
+        return false;
+
+    (void) xml->writeTo (file, juce::XmlElement::TextFormat());
+    refreshPresetList();
+
+    for (int i = 0; i < entries.size(); ++i)
+        if (! entries.getReference (i).isFactory && entries.getReference (i).name == trimmed)
+            currentIndex = i;
+
+    return true;
+}

@@ -1,0 +1,55 @@
+#pragma once
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+/** One row of the preset list. */
+struct PresetEntry
+{
+    juce::String name;
+    bool isFactory = false;
+    juce::File file; // empty for factory presets
+};
+
+/** A built-in preset: values in each parameter's own units, in a fixed order. */
+struct FactoryPreset
+{
+    juce::String name;
+    std::vector<std::pair<juce::String, float>> values;
+};
+
+/** The preset store: five factory presets plus the user's *.qrvpreset files in one folder.
+    Message thread only. */
+class PresetManager
+{
+public:
+    static constexpr const char* fileExtension = ".qrvpreset";
+
+    /** Uses the per-user preset folder. */
+    explicit PresetManager (juce::AudioProcessorValueTreeState& apvts);
+    /** Uses the given folder (an empty File means: no user folder, factory presets only). */
+    PresetManager (juce::AudioProcessorValueTreeState& apvts, const juce::File& folder);
+
+    /** <user application data>/Tovrinel/QRV-HMX07/Presets, or an empty File when the
+        platform reports no application data folder. */
+    static juce::File getDefaultPresetFolder();
+
+    static const std::vector<FactoryPreset>& getFactoryPresets();
+
+    /** True when `name` (already trimmed) can be used as a file name inside the preset folder. */
+    static bool isUsableName (const juce::String& name);
+
+    void refreshPresetList();
+    void loadPreset (int index);
+    bool savePreset (const juce::String& name);
+
+    const juce::File& getPresetFolder() const noexcept { return presetFolder; }
+
+    juce::Array<PresetEntry> entries;
+    int currentIndex = 0;
+
+private:
+    juce::AudioProcessorValueTreeState& apvts;
+    juce::File presetFolder;
+
+    JUCE_DECLARE_NON_COPYABLE (PresetManager)
+};
