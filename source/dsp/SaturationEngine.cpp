@@ -247,13 +247,13 @@ void SaturationEngine::updateCrossover()
 void SaturationEngine::updateToneFilters()
 {
     // Exact comparisons on purpose: any change (and a NaN) recomputes.
-    if (! (params.tone == lastTone))
+    if (! juce::exactlyEqual (params.tone, lastTone))
     {
         makeLowShelf (toneLowShelf, sampleRate, tonePivotHz, -0.5f * params.tone);
         makeHighShelf (toneHighShelf, sampleRate, tonePivotHz, 0.5f * params.tone);
         lastTone = params.tone;
     }
-    if (! (params.presence == lastPresence))
+    if (! juce::exactlyEqual (params.presence, lastPresence))
     {
         makeHighShelf (presenceShelf, sampleRate, presenceHz, params.presence);
         lastPresence = params.presence;

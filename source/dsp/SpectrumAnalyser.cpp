@@ -1,6 +1,7 @@
 #include "SpectrumAnalyser.h"
 
 #include <algorithm>
+#include <iterator>
 #include <cmath>
 
 SpectrumAnalyser::SpectrumAnalyser() = default;

@@ -1,6 +1,7 @@
 #include "WaveformHistory.h"
 
 #include <algorithm>
+#include <iterator>
 
 void WaveformHistory::prepare (double sampleRate) noexcept
 {

@@ -96,7 +96,7 @@ void QRVHmx07AudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juc
 
     analysisFeed.measureLevels (buffer, true);
 
-    if (bypassParameter != nullptr && bypassParameter->getValue() >= 0.5f)
+    if (bypassParameter != nullptr && bypassParameter->get())
     {
         // Untouched and undelayed; the engine's state freezes until bypass ends.
         analysisFeed.outputLevelLeft.store (analysisFeed.inputLevelLeft.load (std::memory_order_relaxed), std::memory_order_relaxed);
