@@ -26,6 +26,7 @@ public:
     // Read access for tests and tools.
     const SaturationParameters& getParameters() const noexcept { return params; }
     float getAutoGain() const noexcept { return autoGainSmoothed.getCurrentValue(); }
+    float getCurrentDrive() const noexcept { return driveSmoothed.getCurrentValue(); }
     const StereoBiquad& getToneLowShelf() const noexcept { return toneLowShelf; }
     const StereoBiquad& getToneHighShelf() const noexcept { return toneHighShelf; }
     const StereoBiquad& getPresenceShelf() const noexcept { return presenceShelf; }

@@ -1,0 +1,21 @@
+#!/usr/bin/env bash
+# Sets up the machine (if needed), builds the plug-in and the Standalone app in Release,
+# and installs QRV-HMX07.vst3 into ~/.vst3.
+set -euo pipefail
+here="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+cd "$here"
+
+"$here/scripts/setup.sh"
+
+build_dir="${QRV_BUILD_DIR:-$here/build}"
+jobs="${QRV_JOBS:-$(nproc)}"
+
+cmake -S "$here" -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE=Release
+cmake --build "$build_dir" -j "$jobs" --target QRVHmx07_VST3 QRVHmx07_Standalone
+
+artefacts="$build_dir/source/QRVHmx07_artefacts/Release"
+mkdir -p "$HOME/.vst3"
+rm -rf "$HOME/.vst3/QRV-HMX07.vst3"
+cp -R "$artefacts/VST3/QRV-HMX07.vst3" "$HOME/.vst3/"
+echo "Installed $HOME/.vst3/QRV-HMX07.vst3"
+echo "Standalone app: $artefacts/Standalone/QRV-HMX07"
