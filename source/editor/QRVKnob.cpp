@@ -1,0 +1,55 @@
+#include "QRVKnob.h"
+
+#include "EmbeddedFonts.h"
+
+namespace
+{
+constexpr int captionHeight = 16;
+constexpr int valueHeight = 20;
+} // namespace
+
+QRVKnob::QRVKnob (const juce::String& caption, juce::LookAndFeel* knobLookAndFeel)
+    : labelText (caption)
+{
+    slider.setSliderStyle (juce::Slider::RotaryVerticalDrag);
+    slider.setTextBoxStyle (juce::Slider::NoTextBox, true, 0, 0);
+    // 270 degrees from the lower left, over the top, to the lower right.
+    slider.setRotaryParameters (1.25f * juce::MathConstants<float>::pi, 2.75f * juce::MathConstants<float>::pi, true);
+    slider.setLookAndFeel (knobLookAndFeel);
+    slider.onValueChange = [this] { repaint(); };
+    addAndMakeVisible (slider);
+}
+
+void QRVKnob::resized()
+{
+    const int w = getWidth();
+    const int h = getHeight();
+    const int labelH = juce::jmin (h, captionHeight);
+    const int valueH = juce::jmin (h - labelH, valueHeight);
+
+    slider.setBounds (2, labelH + 2, juce::jmax (0, w - 4), juce::jmax (0, h - labelH - valueH - 4));
+}
+
+void QRVKnob::paint (juce::Graphics& g)
+{
+    const auto& typefaces = getEmbeddedTypefaces();
+    const float w = (float) getWidth();
+    const float h = (float) getHeight();
+    const float labelH = juce::jmin (h, (float) captionHeight);
+    const float valueH = juce::jmin (h - labelH, (float) valueHeight);
+
+    g.setColour (juce::Colour (0xffff4444));
+    g.setFont (makeFont (typefaces.cinzel, 10.0f, "Regular"));
+    g.drawText (labelText.toUpperCase(), juce::Rectangle<float> (0.0f, 0.0f, w, labelH), juce::Justification::centred,
+                true);
+
+    g.setColour (juce::Colour (0xff111111));
+    g.fillRoundedRectangle (juce::Rectangle<float> (0.18f * w, h - valueH + 1.0f, juce::jmax (0.0f, 0.64f * w),
+                                                    juce::jmax (0.0f, valueH - 2.0f)),
+                            2.0f);
+
+    g.setColour (juce::Colour (0xffffffff));
+    g.setFont (makeFont (typefaces.bebasNeue, 13.0f, "Regular"));
+    g.drawText (slider.getTextFromValue (slider.getValue()), juce::Rectangle<float> (0.0f, h - valueH, w, valueH),
+                juce::Justification::centred, true);
+}

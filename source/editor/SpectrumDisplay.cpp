@@ -1,0 +1,146 @@
+#include "SpectrumDisplay.h"
+
+#include "EmbeddedFonts.h"
+#include "Palette.h"
+
+#include <cmath>
+
+namespace
+{
+constexpr float plotLeft = 26.0f;
+constexpr float plotTop = 10.0f;
+
+// The analyser's band values span 0 .. -120 dB.
+constexpr int dbGridSteps = 6;
+constexpr float dbPerStep = 20.0f;
+constexpr float dbRange = 120.0f;
+
+struct FrequencyMark
+{
+    double hz;
+    const char* text;
+};
+
+constexpr FrequencyMark frequencyMarks[] = {{20.0, "20"},   {100.0, "100"},   {500.0, "500"},  {1000.0, "1k"},
+                                            {5000.0, "5k"}, {10000.0, "10k"}, {20000.0, "20k"}};
+
+constexpr const char* harmonicLabels[] = {"F", "2", "3", "4", "5"};
+} // namespace
+
+void SpectrumDisplay::paint (juce::Graphics& g)
+{
+    const float wI = juce::jmax (0.0f, (float) getWidth() - 4.0f);
+    const float hI = juce::jmax (0.0f, (float) getHeight() - 4.0f);
+
+    g.setColour (Palette::displayBlack);
+    g.fillRect (2.0f, 2.0f, wI, hI);
+
+    const juce::Rectangle<float> plot (plotLeft, plotTop, juce::jmax (0.0f, wI - 48.0f),
+                                       juce::jmax (0.0f, juce::jmax (0.0f, hI - 16.0f) - 10.0f));
+
+    g.setFont (makeFont (getEmbeddedTypefaces().bebasNeue, 9.0f, "Regular"));
+
+    for (int k = 0; k <= dbGridSteps; ++k)
+    {
+        const float y = plot.getY() + (dbPerStep * (float) k / dbRange) * plot.getHeight();
+
+        g.setColour (Palette::frameGrey.withAlpha (0.2f));
+        g.drawLine (plot.getX(), y, plot.getRight(), y, 0.6f);
+
+        g.setColour (juce::Colour (0xff555555));
+        g.drawText (juce::String (-20 * k), juce::Rectangle<float> (2.0f, y - 4.0f, 22.0f, 9.0f),
+                    juce::Justification::right, true);
+    }
+
+    if (viewMode != 0 || analyser == nullptr)
+        drawHarmonics (g, plot);
+    else
+        drawSpectrum (g, plot);
+}
+
+void SpectrumDisplay::drawSpectrum (juce::Graphics& g, juce::Rectangle<float> plot)
+{
+    g.setFont (makeFont (getEmbeddedTypefaces().bebasNeue, 9.0f, "Regular"));
+
+    const double logLow = std::log (20.0);
+    const double logSpan = std::log (20000.0) - logLow;
+
+    for (const auto& mark : frequencyMarks)
+    {
+        const auto x = (float) (plot.getX() + plot.getWidth() * (std::log (mark.hz) - logLow) / logSpan);
+
+        g.setColour (Palette::frameGrey.withAlpha (0.15f));
+        g.drawLine (x, plot.getY(), x, plot.getBottom(), 0.5f);
+
+        g.setColour (juce::Colour (0xff555555));
+        g.drawText (mark.text, juce::Rectangle<float> (x - 14.0f, plot.getBottom() + 1.0f, 28.0f, 9.0f),
+                    juce::Justification::centred, true);
+    }
+
+    if (analyser == nullptr)
+        return;
+
+    // The bands are already log-spaced, so equal widths line up with the frequency grid.
+    const float binW = plot.getWidth() / (float) SpectrumAnalyser::numBands;
+    const float barW = juce::jmax (binW - 0.5f, 1.0f);
+    const float bottom = plot.getBottom();
+    const auto quietColour = Palette::darkRed.brighter (0.2f);
+
+    for (int i = 0; i < SpectrumAnalyser::numBands; ++i)
+    {
+        const float v = analyser->smoothedBands[i];
+        if (!(v > 0.001f))
+            continue;
+
+        const float barH = plot.getHeight() * v;
+        const float x = plot.getX() + (float) i * binW;
+        const float top = bottom - barH;
+
+        if (v > 0.6f)
+        {
+            g.setColour (Palette::glowRed.withAlpha (0.25f));
+            g.fillRect (x - 0.5f, top, juce::jmax (0.0f, barW + 1.0f), juce::jmax (0.0f, barH));
+        }
+
+        g.setColour (v > 0.55f ? Palette::glowRed : v > 0.3f ? Palette::accentRed : quietColour);
+        g.fillRect (x, top, barW, barH);
+    }
+}
+
+void SpectrumDisplay::drawHarmonics (juce::Graphics& g, juce::Rectangle<float> plot)
+{
+    g.setFont (makeFont (getEmbeddedTypefaces().bebasNeue, 11.0f, "Regular"));
+
+    constexpr int numBars = 5;
+    const float slot = plot.getWidth() / (float) numBars;
+    const float barW = slot * 0.5f;
+    const float bottom = plot.getBottom();
+
+    for (int i = 0; i < numBars; ++i)
+    {
+        const float cx = plot.getX() + ((float) i + 0.5f) * slot;
+        const float raw = harmonics[(size_t) i];
+        const float v = std::isfinite (raw) ? juce::jlimit (0.0f, 1.0f, raw) : 0.0f;
+        const float top = bottom - plot.getHeight() * v;
+        const float left = cx - barW * 0.5f;
+        const float barH = juce::jmax (0.0f, bottom - top);
+
+        if (v > 0.001f)
+        {
+            if (i >= 1)
+            {
+                g.setColour (Palette::glowRed.withAlpha (v * 0.2f));
+                g.fillRect (left - 2.0f, top, juce::jmax (0.0f, barW + 4.0f), barH);
+            }
+
+            const auto base = i == 0 ? Palette::frameGrey : Palette::accentRed;
+            g.setColour (base.withMultipliedBrightness (0.7f + 0.6f * v));
+            g.fillRect (left, top, barW, barH);
+        }
+
+        g.setColour (juce::Colour (0xff555555));
+        g.drawText (harmonicLabels[i],
+                    juce::Rectangle<float> (plot.getX() + (float) i * slot, bottom + 1.0f, slot, 10.0f),
+                    juce::Justification::centred, true);
+    }
+}
