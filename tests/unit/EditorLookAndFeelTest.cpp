@@ -124,6 +124,24 @@ TEST_F (EditorLookAndFeel, EmbeddedTypefacesAreTheBundledFonts)
     EXPECT_FLOAT_EQ (font.getHeight(), 13.0f);
 }
 
+TEST_F (EditorLookAndFeel, EmbeddedFacesCoverEveryCharacterTheEditorDraws)
+{
+    // With every glyph in the embedded face, no text ever falls back to a system font, so the
+    // editor looks the same on a machine without any fonts installed.
+    const auto& faces = getEmbeddedTypefaces();
+    ASSERT_NE (faces.cinzel, nullptr);
+    ASSERT_NE (faces.bebasNeue, nullptr);
+
+    const auto checkCoverage = [] (const juce::Typeface& face, const juce::String& characters)
+    {
+        for (auto c : characters)
+            EXPECT_TRUE (face.getNominalGlyphForCodepoint (c).has_value())
+                << face.getName() << " lacks '" << juce::String::charToString (c) << "'";
+    };
+    checkCoverage (*faces.cinzel, "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789 -_.()'&");
+    checkCoverage (*faces.bebasNeue, "0123456789.+-xs%kdB FLR");
+}
+
 TEST_F (EditorLookAndFeel, TypefaceIsFoundByExactOriginalFileName)
 {
     FakeResources res;
