@@ -63,7 +63,8 @@ void SegmentedControl::paint (juce::Graphics& g)
 
     const float segW = (float) getWidth() / (float) n;
     const float innerH = juce::jmax (0.0f, (float) getHeight() - 4.0f);
-    const auto font = makeFont (getEmbeddedTypefaces().cinzel, juce::jmin (0.42f * innerH, 12.0f), "Regular");
+    const float fontHeight = juce::jmin (0.42f * innerH, 12.0f);
+    const auto font = makeFont (getEmbeddedTypefaces().cinzel, juce::jmax (fontHeight, 1.0f), "Regular");
 
     for (int i = 0; i < n; ++i)
     {
@@ -80,7 +81,10 @@ void SegmentedControl::paint (juce::Graphics& g)
         g.setColour (selected  ? juce::Colour (0xffffffff)
                      : hovered ? juce::Colour (0xffaaaaaa)
                                : juce::Colour (0xff555555));
-        g.setFont (font);
-        g.drawText (segments[i], r, juce::Justification::centred, true);
+        if (fontHeight > 0.0f) // a control too flat for text keeps its segments
+        {
+            g.setFont (font);
+            g.drawText (segments[i], r, juce::Justification::centred, true);
+        }
     }
 }
