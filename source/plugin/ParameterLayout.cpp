@@ -8,14 +8,43 @@ juce::String mixValueToText (float value, int /*maximumStringLength*/)
     return juce::String ((int) std::nearbyint (percent));
 }
 
+namespace
+{
+/** A skewed range whose value conversion also snaps to the step. The framework's parameter tree
+    converts normalised values without snapping, which would leave e.g. the default drive one
+    float step above 2.0 in the audio thread's value and in saved states. */
+juce::NormalisableRange<float> makeRange (float minimum, float maximum, float step, float skew)
+{
+    auto snap = [step] (float start, float end, float v) {
+        v = start + step * std::floor ((v - start) / step + 0.5f);
+        return juce::jlimit (start, end, v);
+    };
+    auto from0To1 = [skew, snap] (float start, float end, float p) {
+        if (! juce::exactlyEqual (skew, 1.0f) && p > 0.0f)
+            p = std::exp (std::log (p) / skew);
+        return snap (start, end, start + (end - start) * p);
+    };
+    auto to0To1 = [skew] (float start, float end, float v) {
+        const float p = juce::jlimit (0.0f, 1.0f, (v - start) / (end - start));
+        return ! juce::exactlyEqual (skew, 1.0f) && p > 0.0f ? std::exp (std::log (p) * skew) : p;
+    };
+
+    juce::NormalisableRange<float> range (minimum, maximum, from0To1, to0To1, snap);
+    range.interval = step; // for the host's value texts and the editor's sliders
+    range.skew = skew;
+    return range;
+}
+} // namespace
+
 juce::AudioProcessorValueTreeState::ParameterLayout createQrvParameterLayout()
 {
-    using Range = juce::NormalisableRange<float>;
+    auto Range = [] (float minimum, float maximum, float step, float skew) { return makeRange (minimum, maximum, step, skew); };
     using FloatAttributes = juce::AudioParameterFloatAttributes;
 
     juce::AudioProcessorValueTreeState::ParameterLayout layout;
 
-    auto addFloat = [&layout] (const char* id, const char* name, Range range, float def, FloatAttributes attributes) {
+    auto addFloat = [&layout] (const char* id, const char* name, juce::NormalisableRange<float> range, float def,
+                               FloatAttributes attributes) {
         layout.add (std::make_unique<juce::AudioParameterFloat> (juce::ParameterID { id, 1 }, name, range, def, attributes));
     };
 
@@ -37,7 +66,7 @@ juce::AudioProcessorValueTreeState::ParameterLayout createQrvParameterLayout()
     return layout;
 }
 
-void removeUnreadableParamValues (juce::XmlElement& parametersXml)
+void prepareStoredParameters (juce::XmlElement& parametersXml, juce::AudioProcessorValueTreeState& apvts)
 {
     for (auto* child = parametersXml.getFirstChildElement(); child != nullptr;)
     {
@@ -46,5 +75,18 @@ void removeUnreadableParamValues (juce::XmlElement& parametersXml)
             && std::isnan (child->getStringAttribute ("value").getFloatValue()))
             parametersXml.removeChildElement (child, true);
         child = next;
+    }
+
+    // copyState flushes pending parameter changes, so these are the values in effect now.
+    const auto current = apvts.copyState();
+    for (const auto& param : current)
+    {
+        const auto id = param.getProperty ("id").toString();
+        if (id.isNotEmpty() && parametersXml.getChildByAttribute ("id", id) == nullptr)
+            if (auto* added = parametersXml.createNewChildElement ("PARAM"))
+            {
+                added->setAttribute ("id", id);
+                added->setAttribute ("value", param.getProperty ("value").toString());
+            }
     }
 }

@@ -25,6 +25,11 @@ juce::AudioProcessorValueTreeState::ParameterLayout createQrvParameterLayout();
 /** Text of a "mix" value: whole percent, halves to the even neighbour (0.5 -> "50"). */
 juce::String mixValueToText (float value, int maximumStringLength);
 
-/** Drops every PARAM element whose value is not a number, so a damaged state or preset file
-    leaves that parameter as it was instead of poisoning it (and the audio) with NaN. */
-void removeUnreadableParamValues (juce::XmlElement& parametersXml);
+/** Prepares a stored parameter document (host state or preset file, root PARAMETERS) for
+    `replaceState`:
+    - a PARAM whose value is not a number is dropped, so damaged data cannot poison a parameter
+      (and the audio) with NaN;
+    - every parameter the document does not mention gets a PARAM with its current value, so it
+      keeps that value (the tree alone would reset it to its default).
+    A PARAM that is present without a value still restores that parameter's default. */
+void prepareStoredParameters (juce::XmlElement& parametersXml, juce::AudioProcessorValueTreeState& apvts);

@@ -139,6 +139,6 @@ void QRVHmx07AudioProcessor::setStateInformation (const void* data, int sizeInBy
     if (xml == nullptr || ! xml->hasTagName (apvts.state.getType()))
         return;
 
-    removeUnreadableParamValues (*xml);
+    prepareStoredParameters (*xml, apvts);
     apvts.replaceState (juce::ValueTree::fromXml (*xml));
 }

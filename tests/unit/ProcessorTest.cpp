@@ -1,0 +1,285 @@
+#include "plugin/PluginProcessor.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+
+namespace
+{
+struct ProcessorTest : ::testing::Test
+{
+    juce::ScopedJuceInitialiser_GUI juceInit;
+    QRVHmx07AudioProcessor processor;
+    juce::MidiBuffer midi;
+
+    juce::RangedAudioParameter& param (const char* id) { return *processor.apvts.getParameter (id); }
+    float raw (const char* id) { return processor.apvts.getRawParameterValue (id)->load(); }
+    void setValue (const char* id, float v) { param (id).setValueNotifyingHost (param (id).convertTo0to1 (v)); }
+
+    juce::MemoryBlock saveState()
+    {
+        juce::MemoryBlock block;
+        processor.getStateInformation (block);
+        return block;
+    }
+
+    static juce::MemoryBlock blobFromXml (const juce::String& xml)
+    {
+        juce::MemoryBlock block;
+        juce::AudioProcessor::copyXmlToBinary (*juce::parseXML (xml), block);
+        return block;
+    }
+
+    void fillSine (juce::AudioBuffer<float>& buffer, float freq, double rate, float amp, int offset = 0)
+    {
+        for (int ch = 0; ch < buffer.getNumChannels(); ++ch)
+            for (int i = 0; i < buffer.getNumSamples(); ++i)
+                buffer.setSample (ch, i, amp * (float) std::sin (2.0 * juce::MathConstants<double>::pi * freq * (i + offset) / rate));
+    }
+};
+
+juce::AudioProcessor::BusesLayout layout (juce::AudioChannelSet in, juce::AudioChannelSet out)
+{
+    juce::AudioProcessor::BusesLayout l;
+    l.inputBuses.add (in);
+    l.outputBuses.add (out);
+    return l;
+}
+} // namespace
+
+TEST_F (ProcessorTest, IdentityAndProgramStubs)
+{
+    EXPECT_EQ (processor.getName(), "QRV-HMX07");
+    EXPECT_FALSE (processor.acceptsMidi());
+    EXPECT_FALSE (processor.producesMidi());
+    EXPECT_EQ (processor.getTailLengthSeconds(), 0.0);
+    EXPECT_TRUE (processor.hasEditor());
+    EXPECT_FALSE (processor.supportsDoublePrecisionProcessing());
+    EXPECT_EQ (processor.getNumPrograms(), 1);
+    EXPECT_EQ (processor.getCurrentProgram(), 0);
+    EXPECT_EQ (processor.getProgramName (5), "Default");
+
+    const auto before = saveState();
+    processor.setCurrentProgram (3);
+    processor.changeProgramName (0, "Other");
+    EXPECT_EQ (processor.getCurrentProgram(), 0);
+    EXPECT_EQ (processor.getProgramName (0), "Default");
+    EXPECT_EQ (saveState(), before);
+}
+
+TEST_F (ProcessorTest, AcceptsOnlyMatchingMonoOrStereo)
+{
+    using Set = juce::AudioChannelSet;
+    EXPECT_TRUE (processor.checkBusesLayoutSupported (layout (Set::mono(), Set::mono())));
+    EXPECT_TRUE (processor.checkBusesLayoutSupported (layout (Set::stereo(), Set::stereo())));
+    EXPECT_FALSE (processor.checkBusesLayoutSupported (layout (Set::mono(), Set::stereo())));
+    EXPECT_FALSE (processor.checkBusesLayoutSupported (layout (Set::stereo(), Set::mono())));
+    EXPECT_FALSE (processor.checkBusesLayoutSupported (layout (Set::disabled(), Set::stereo())));
+    EXPECT_FALSE (processor.checkBusesLayoutSupported (layout (Set::create5point1(), Set::create5point1())));
+    EXPECT_FALSE (processor.checkBusesLayoutSupported (layout (Set::quadraphonic(), Set::quadraphonic())));
+}
+
+TEST_F (ProcessorTest, StateBlobLayoutHoldsElevenDefaults)
+{
+    const auto blob = saveState();
+    ASSERT_GT (blob.getSize(), 9u);
+    const auto* bytes = static_cast<const unsigned char*> (blob.getData());
+    EXPECT_EQ (std::memcmp (bytes, "VC2!", 4), 0);
+    const auto length = (juce::uint32) bytes[4] | ((juce::uint32) bytes[5] << 8) | ((juce::uint32) bytes[6] << 16)
+                        | ((juce::uint32) bytes[7] << 24);
+    EXPECT_EQ (length, blob.getSize() - 9);
+    EXPECT_EQ (bytes[blob.getSize() - 1], 0);
+
+    const juce::String text (juce::CharPointer_UTF8 (reinterpret_cast<const char*> (bytes + 8)), (size_t) length);
+    EXPECT_FALSE (text.containsChar ('\n'));
+    auto xml = juce::parseXML (text);
+    ASSERT_NE (xml, nullptr);
+    EXPECT_TRUE (xml->hasTagName ("PARAMETERS"));
+    EXPECT_EQ (xml->getNumChildElements(), 11);
+
+    const std::pair<const char*, double> defaults[] = { { "drive", 2 },     { "mix", 0.5 },     { "low_freq", 80 },
+                                                        { "high_freq", 250 }, { "mode", 0 },      { "output", 0 },
+                                                        { "tone", 0 },        { "presence", 0 }, { "oversampling", 2 },
+                                                        { "auto_gain", 1 },   { "bypass", 0 } };
+    for (auto [id, value] : defaults)
+    {
+        auto* e = xml->getChildByAttribute ("id", id);
+        ASSERT_NE (e, nullptr) << id;
+        EXPECT_TRUE (e->hasTagName ("PARAM"));
+        EXPECT_DOUBLE_EQ (e->getDoubleAttribute ("value", -1), value) << id;
+    }
+}
+
+TEST_F (ProcessorTest, StateRestoresInAFreshInstance)
+{
+    setValue ("drive", 7.25f);
+    setValue ("mode", 2.0f);
+    setValue ("oversampling", 3.0f);
+    setValue ("auto_gain", 0.0f);
+    setValue ("bypass", 1.0f);
+    setValue ("tone", -3.5f);
+    const auto blob = saveState();
+
+    QRVHmx07AudioProcessor other;
+    other.setStateInformation (blob.getData(), (int) blob.getSize());
+    for (auto* p : processor.getParameters())
+    {
+        auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (p);
+        EXPECT_FLOAT_EQ (other.apvts.getParameter (ranged->getParameterID())->getValue(), ranged->getValue())
+            << ranged->getParameterID();
+    }
+    juce::MemoryBlock again;
+    other.getStateInformation (again);
+    EXPECT_EQ (again, blob);
+}
+
+TEST_F (ProcessorTest, DamagedBlobsChangeNothing)
+{
+    setValue ("drive", 4.0f);
+    const auto before = saveState();
+
+    auto good = blobFromXml ("<PARAMETERS><PARAM id=\"drive\" value=\"9\"/></PARAMETERS>");
+    std::vector<juce::MemoryBlock> bad;
+    bad.emplace_back (good.getData(), 8);                                   // header only
+    bad.emplace_back (good.getData(), 3);                                   // too short
+    bad.push_back (good);
+    static_cast<char*> (bad.back().getData())[0] = 'X';                     // wrong magic
+    bad.push_back (good);
+    std::memset (static_cast<char*> (bad.back().getData()) + 4, 0, 4);      // zero length
+    bad.push_back (blobFromXml ("<OTHER><PARAM id=\"drive\" value=\"9\"/></OTHER>")); // foreign root
+    {
+        juce::MemoryBlock notXml (good);
+        std::memcpy (static_cast<char*> (notXml.getData()) + 8, "<<<<<<<<<<", 10);
+        bad.push_back (notXml);
+    }
+
+    for (size_t i = 0; i < bad.size(); ++i)
+    {
+        processor.setStateInformation (bad[i].getData(), (int) bad[i].getSize());
+        EXPECT_EQ (saveState(), before) << "case " << i;
+    }
+    processor.setStateInformation (nullptr, 0);
+    EXPECT_EQ (saveState(), before);
+}
+
+TEST_F (ProcessorTest, MissingParamKeepsValueAndMissingValueGivesDefault)
+{
+    setValue ("tone", 5.0f);
+    setValue ("presence", 4.0f);
+    auto blob = blobFromXml ("<PARAMETERS><PARAM id=\"drive\" value=\"6\"/><PARAM id=\"presence\"/></PARAMETERS>");
+    processor.setStateInformation (blob.getData(), (int) blob.getSize());
+    EXPECT_FLOAT_EQ (raw ("drive"), 6.0f);
+    EXPECT_FLOAT_EQ (raw ("tone"), 5.0f);     // no element: unchanged
+    EXPECT_FLOAT_EQ (raw ("presence"), 0.0f); // element without value: default
+}
+
+TEST_F (ProcessorTest, NonNumericValueInStateLeavesParameterAlone)
+{
+    setValue ("drive", 3.0f);
+    auto blob = blobFromXml ("<PARAMETERS><PARAM id=\"drive\" value=\"nan\"/><PARAM id=\"mix\" value=\"0.25\"/></PARAMETERS>");
+    processor.setStateInformation (blob.getData(), (int) blob.getSize());
+    EXPECT_FLOAT_EQ (raw ("drive"), 3.0f);
+    EXPECT_FLOAT_EQ (raw ("mix"), 0.25f);
+}
+
+TEST_F (ProcessorTest, LatencyFollowsOversamplingChoiceAtBlockBoundaries)
+{
+    processor.prepareToPlay (48000.0, 256);
+    const int latency4x = processor.getLatencySamples();
+    EXPECT_GT (latency4x, 0);
+
+    juce::AudioBuffer<float> buffer (2, 256);
+    buffer.clear();
+    processor.processBlock (buffer, midi);
+    EXPECT_EQ (processor.getLatencySamples(), latency4x);
+
+    setValue ("oversampling", 0.0f);
+    EXPECT_EQ (processor.getLatencySamples(), latency4x); // reported with the next block
+    processor.processBlock (buffer, midi);
+    EXPECT_EQ (processor.getLatencySamples(), 0);
+
+    setValue ("oversampling", 2.0f);
+    processor.processBlock (buffer, midi);
+    EXPECT_EQ (processor.getLatencySamples(), latency4x);
+
+    // While bypassed nothing is reported; the first processed block after bypass reports it.
+    setValue ("bypass", 1.0f);
+    setValue ("oversampling", 0.0f);
+    processor.processBlock (buffer, midi);
+    EXPECT_EQ (processor.getLatencySamples(), latency4x);
+    setValue ("bypass", 0.0f);
+    processor.processBlock (buffer, midi);
+    EXPECT_EQ (processor.getLatencySamples(), 0);
+}
+
+TEST_F (ProcessorTest, BypassPassesAudioUntouchedAndMirrorsLevels)
+{
+    processor.prepareToPlay (48000.0, 512);
+    setValue ("bypass", 1.0f);
+    setValue ("drive", 10.0f);
+
+    juce::AudioBuffer<float> buffer (2, 512);
+    fillSine (buffer, 100.0f, 48000.0, 0.8f);
+    buffer.applyGain (1, 0, 512, -0.5f);
+    juce::AudioBuffer<float> original (buffer);
+
+    processor.processBlock (buffer, midi);
+    for (int ch = 0; ch < 2; ++ch)
+        for (int i = 0; i < 512; ++i)
+            ASSERT_EQ (buffer.getSample (ch, i), original.getSample (ch, i));
+
+    auto& feed = processor.analysisFeed;
+    EXPECT_FLOAT_EQ (feed.inputLevelLeft.load(), original.getMagnitude (0, 0, 512));
+    EXPECT_FLOAT_EQ (feed.inputLevelRight.load(), original.getMagnitude (1, 0, 512));
+    EXPECT_EQ (feed.outputLevelLeft.load(), feed.inputLevelLeft.load());
+    EXPECT_EQ (feed.outputLevelRight.load(), feed.inputLevelRight.load());
+}
+
+TEST_F (ProcessorTest, HostBypassCallbackMeasuresAndLeavesAudio)
+{
+    processor.prepareToPlay (48000.0, 128);
+    juce::AudioBuffer<float> buffer (2, 128);
+    fillSine (buffer, 300.0f, 48000.0, 0.5f);
+    juce::AudioBuffer<float> original (buffer);
+    processor.processBlockBypassed (buffer, midi);
+    for (int i = 0; i < 128; ++i)
+        ASSERT_EQ (buffer.getSample (0, i), original.getSample (0, i));
+    EXPECT_FLOAT_EQ (processor.analysisFeed.outputLevelLeft.load(), original.getMagnitude (0, 0, 128));
+    EXPECT_FLOAT_EQ (processor.analysisFeed.inputLevelRight.load(), original.getMagnitude (1, 0, 128));
+}
+
+TEST_F (ProcessorTest, MonoLayoutShowsChannelZeroOnBothMeters)
+{
+    ASSERT_TRUE (processor.setBusesLayout (layout (juce::AudioChannelSet::mono(), juce::AudioChannelSet::mono())));
+    processor.prepareToPlay (44100.0, 64);
+    juce::AudioBuffer<float> buffer (1, 64);
+    fillSine (buffer, 90.0f, 44100.0, 0.3f, 100);
+    const float inPeak = buffer.getMagnitude (0, 0, 64);
+    processor.processBlock (buffer, midi);
+    auto& feed = processor.analysisFeed;
+    EXPECT_EQ (feed.inputLevelLeft.load(), inPeak);
+    EXPECT_EQ (feed.inputLevelRight.load(), inPeak);
+    EXPECT_EQ (feed.outputLevelLeft.load(), feed.outputLevelRight.load());
+    EXPECT_GT (feed.outputLevelLeft.load(), 0.0f);
+}
+
+TEST_F (ProcessorTest, MixZeroAtOneXIsBitExactThroughTheProcessor)
+{
+    setValue ("mix", 0.0f);
+    setValue ("oversampling", 0.0f);
+    processor.prepareToPlay (44100.0, 100);
+    juce::Random rng (7);
+    for (int block = 0; block < 5; ++block)
+    {
+        juce::AudioBuffer<float> buffer (2, 100);
+        for (int ch = 0; ch < 2; ++ch)
+            for (int i = 0; i < 100; ++i)
+                buffer.setSample (ch, i, rng.nextFloat() * 2.0f - 1.0f);
+        juce::AudioBuffer<float> original (buffer);
+        processor.processBlock (buffer, midi);
+        for (int ch = 0; ch < 2; ++ch)
+            for (int i = 0; i < 100; ++i)
+                ASSERT_EQ (buffer.getSample (ch, i), original.getSample (ch, i)) << block << " " << ch << " " << i;
+    }
+}
