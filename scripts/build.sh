@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Sets up the machine (if needed), builds the plug-in and the Standalone app in Release,
-# and installs QRV-HMX07.vst3 into ~/.vst3.
+# installs QRV-HMX07.vst3 into ~/.vst3, then runs the demo: a generated bass line rendered
+# through every factory preset by the offline renderer (results in out/demo).
 set -euo pipefail
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 cd "$here"
@@ -19,3 +20,5 @@ rm -rf "$HOME/.vst3/QRV-HMX07.vst3"
 cp -R "$artefacts/VST3/QRV-HMX07.vst3" "$HOME/.vst3/"
 echo "Installed $HOME/.vst3/QRV-HMX07.vst3"
 echo "Standalone app: $artefacts/Standalone/QRV-HMX07"
+
+"$here/scripts/demo.sh" "$build_dir"
