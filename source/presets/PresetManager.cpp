@@ -1,13 +1,44 @@
 #include "PresetManager.h"
 #include "plugin/ParameterLayout.h"
 
+namespace
+{
+/** Windows maps these names to devices whatever extension follows them, so they never name a
+    plain file there. */
+bool isReservedDeviceName (const juce::String& name)
+{
+    const auto stem = name.upToFirstOccurrenceOf (".", false, false).trimEnd().toUpperCase();
+
+    if (stem == "CON" || stem == "PRN" || stem == "AUX" || stem == "NUL" || stem == "CONIN$" || stem == "CONOUT$")
+        return true;
+
+    return stem.length() == 4 && (stem.startsWith ("COM") || stem.startsWith ("LPT")) &&
+           juce::CharacterFunctions::isDigit (stem[3]);
+}
+
+/** Drops children that carry an id but are not PARAM elements. The tree binds a parameter to
+    any child with its id, whatever the tag, so such a child could set a parameter past the
+    checks that PARAM values get; a preset stores values only in PARAM elements. */
+void removeForeignParameterNodes (juce::XmlElement& xml)
+{
+    for (auto* child = xml.getFirstChildElement(); child != nullptr;)
+    {
+        auto* next = child->getNextElement();
+        if (child->hasAttribute ("id") && child->getTagName() != "PARAM")
+            xml.removeChildElement (child, true);
+        child = next;
+    }
+}
+} // namespace
+
 PresetManager::PresetManager (juce::AudioProcessorValueTreeState& tree)
     : PresetManager (tree, getDefaultPresetFolder())
 {
 }
 
 PresetManager::PresetManager (juce::AudioProcessorValueTreeState& tree, const juce::File& folder)
-    : apvts (tree), presetFolder (folder)
+    : apvts (tree)
+    , presetFolder (folder)
 {
     if (presetFolder != juce::File())
         (void) presetFolder.createDirectory();
@@ -25,21 +56,22 @@ juce::File PresetManager::getDefaultPresetFolder()
 const std::vector<FactoryPreset>& PresetManager::getFactoryPresets()
 {
     auto make = [] (const char* name, float drive, float mix, float lowFreq, float highFreq, float mode, float output,
-                    float tone, float presence, float oversampling, float autoGain) {
-        return FactoryPreset { name,
-                               { { ParamIDs::drive, drive },
-                                 { ParamIDs::mix, mix },
-                                 { ParamIDs::lowFreq, lowFreq },
-                                 { ParamIDs::highFreq, highFreq },
-                                 { ParamIDs::mode, mode },
-                                 { ParamIDs::output, output },
-                                 { ParamIDs::tone, tone },
-                                 { ParamIDs::presence, presence },
-                                 { ParamIDs::oversampling, oversampling },
-                                 { ParamIDs::autoGain, autoGain } } };
+                    float tone, float presence, float oversampling, float autoGain)
+    {
+        return FactoryPreset{name,
+                             {{ParamIDs::drive, drive},
+                              {ParamIDs::mix, mix},
+                              {ParamIDs::lowFreq, lowFreq},
+                              {ParamIDs::highFreq, highFreq},
+                              {ParamIDs::mode, mode},
+                              {ParamIDs::output, output},
+                              {ParamIDs::tone, tone},
+                              {ParamIDs::presence, presence},
+                              {ParamIDs::oversampling, oversampling},
+                              {ParamIDs::autoGain, autoGain}}};
     };
 
-    static const std::vector<FactoryPreset> presets {
+    static const std::vector<FactoryPreset> presets{
         make ("01. Default Preset", 2.0f, 0.5f, 80.0f, 250.0f, 0, 0.0f, 0.0f, 0.0f, 2, 1),
         make ("02. Midbass Glue", 3.5f, 0.4f, 70.0f, 220.0f, 0, 0.0f, -2.0f, 1.0f, 2, 1),
         make ("03. Tape Grit", 5.0f, 0.6f, 90.0f, 300.0f, 1, 0.0f, 1.0f, 2.5f, 2, 1),
@@ -51,13 +83,14 @@ const std::vector<FactoryPreset>& PresetManager::getFactoryPresets()
 
 bool PresetManager::isUsableName (const juce::String& name)
 {
-    if (name.isEmpty() || name == "." || name == "..")
+    if (name.isEmpty() || name == "." || name == ".." || isReservedDeviceName (name))
         return false;
 
-    for (auto p = name.getCharPointer(); ! p.isEmpty(); ++p)
+    for (auto p = name.getCharPointer(); !p.isEmpty(); ++p)
     {
         const auto c = *p;
-        if (c < 0x20 || c == 0x7f || juce::String ("/\\<>:\"|?*").containsChar (c))
+        const bool isControl = c < 0x20 || (c >= 0x7f && c <= 0x9f);
+        if (isControl || juce::String ("/\\<>:\"|?*").containsChar (c))
             return false;
     }
     return true;
@@ -65,21 +98,21 @@ bool PresetManager::isUsableName (const juce::String& name)
 
 void PresetManager::refreshPresetList()
 {
-    entries.clearQuick();
-    entries.minimiseStorageOverheads();
+    entries.clear();
 
     for (const auto& preset : getFactoryPresets())
-        entries.add ({ preset.name, true, {} });
+        entries.add ({preset.name, true, {}});
 
-    if (presetFolder == juce::File() || ! presetFolder.isDirectory())
+    if (presetFolder == juce::File() || !presetFolder.isDirectory())
         return;
 
-    for (const auto& file : presetFolder.findChildFiles (juce::File::findFiles, false, juce::String ("*") + fileExtension))
+    for (const auto& file :
+         presetFolder.findChildFiles (juce::File::findFiles, false, juce::String ("*") + fileExtension))
     {
         // "x.qrvpreset" lists as "x"; a file named exactly ".qrvpreset" keeps its whole name.
         const auto fileName = file.getFileName();
         const int lastDot = fileName.lastIndexOfChar ('.');
-        entries.add ({ lastDot > 0 ? fileName.substring (0, lastDot) : fileName, false, file });
+        entries.add ({lastDot > 0 ? fileName.substring (0, lastDot) : fileName, false, file});
     }
 }
 
@@ -107,36 +140,43 @@ void PresetManager::loadPreset (int index)
     }
 
     juce::XmlDocument document (entry.file);
-    auto xml = document.getDocumentElement();
+    const auto xml = document.getDocumentElement();
 
-    // Only a parameter tree may replace the parameter tree: anything else would change the
-    // tree's type and make every later host state unreadable.
-    if (xml == nullptr || ! xml->hasTagName (apvts.state.getType()))
+    // Only a parameter tree may replace the parameter tree: any other root (also one differing
+    // only in case) would change the tree's type and make every later host state unreadable.
+    if (xml == nullptr || xml->getTagName() != apvts.state.getType().toString())
         return;
 
-    removeUnreadableParamValues (*xml);
+    removeForeignParameterNodes (*xml);
+    prepareStoredParameters (*xml, apvts);
     apvts.replaceState (juce::ValueTree::fromXml (*xml));
 }
 
 bool PresetManager::savePreset (const juce::String& name)
 {
     const auto trimmed = name.trim();
-    if (trimmed.isEmpty() || presetFolder == juce::File() || ! isUsableName (trimmed))
+    if (trimmed.isEmpty() || presetFolder == juce::File() || !isUsableName (trimmed))
         return false;
 
-    const auto file = presetFolder.getChildFile (trimmed + fileExtension);
+    // Built from the folder's full path: getChildFile would read a leading '~' as a home folder.
+    const auto fileName = trimmed + fileExtension;
+    const juce::File file (juce::File::addTrailingSeparator (presetFolder.getFullPathName()) + fileName);
+    if (file.getParentDirectory() != presetFolder || file.getFileName() != fileName)
+        return false;
+
     const auto state = apvts.copyState();
-    if (! state.isValid())
+    if (!state.isValid())
         return false;
     const auto xml = state.createXml();
     if (xml == nullptr)
         return false;
 
+    // A failed write is not reported: the list simply does not gain the entry.
     (void) xml->writeTo (file, juce::XmlElement::TextFormat());
     refreshPresetList();
 
     for (int i = 0; i < entries.size(); ++i)
-        if (! entries.getReference (i).isFactory && entries.getReference (i).name == trimmed)
+        if (!entries.getReference (i).isFactory && entries.getReference (i).name == trimmed)
             currentIndex = i;
 
     return true;

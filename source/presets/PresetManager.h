@@ -35,21 +35,30 @@ public:
 
     static const std::vector<FactoryPreset>& getFactoryPresets();
 
-    /** True when `name` (already trimmed) can be used as a file name inside the preset folder. */
+    /** True when `name` (already trimmed) can be used as it is as a plain file name inside the
+        preset folder: no path separators, no "." or "..", no control characters, none of the
+        characters that common file systems refuse and no reserved device name. */
     static bool isUsableName (const juce::String& name);
 
+    /** Rebuilds `entries`: the factory presets, then the user files in folder order. */
     void refreshPresetList();
+    /** Makes entry `index` current and applies it; out-of-range indices are ignored. */
     void loadPreset (int index);
+    /** Writes the current state as the user preset `name` (trimmed) and selects it. False when
+        nothing was attempted: blank or unusable name, no user folder, no state. */
     bool savePreset (const juce::String& name);
 
     const juce::File& getPresetFolder() const noexcept { return presetFolder; }
-
-    juce::Array<PresetEntry> entries;
-    int currentIndex = 0;
 
 private:
     juce::AudioProcessorValueTreeState& apvts;
     juce::File presetFolder;
 
+public:
+    // Read by the preset bar, which also sets currentIndex after deleting a file.
+    juce::Array<PresetEntry> entries;
+    int currentIndex = 0;
+
+private:
     JUCE_DECLARE_NON_COPYABLE (PresetManager)
 };

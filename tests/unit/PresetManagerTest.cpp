@@ -1,0 +1,654 @@
+#include "plugin/PluginProcessor.h"
+#include "presets/PresetManager.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <map>
+#include <set>
+#include <string>
+
+namespace
+{
+/** Just enough processor to own a parameter tree built from the plug-in's layout. */
+class TreeOwner : public juce::AudioProcessor
+{
+public:
+    const juce::String getName() const override { return "TreeOwner"; }
+    void prepareToPlay (double, int) override {}
+    void releaseResources() override {}
+    void processBlock (juce::AudioBuffer<float>&, juce::MidiBuffer&) override {}
+    using juce::AudioProcessor::processBlock;
+    double getTailLengthSeconds() const override { return 0.0; }
+    bool acceptsMidi() const override { return false; }
+    bool producesMidi() const override { return false; }
+    juce::AudioProcessorEditor* createEditor() override { return nullptr; }
+    bool hasEditor() const override { return false; }
+    int getNumPrograms() override { return 1; }
+    int getCurrentProgram() override { return 0; }
+    void setCurrentProgram (int) override {}
+    const juce::String getProgramName (int) override { return {}; }
+    void changeProgramName (int, const juce::String&) override {}
+    void getStateInformation (juce::MemoryBlock&) override {}
+    void setStateInformation (const void*, int) override {}
+};
+
+const char* const allIds[] = {"drive", "mix",      "low_freq",     "high_freq", "mode",  "output",
+                              "tone",  "presence", "oversampling", "auto_gain", "bypass"};
+
+const juce::StringArray factoryNames{"01. Default Preset", "02. Midbass Glue", "03. Tape Grit", "04. Console Crush",
+                                     "05. Subtle Warmth"};
+
+using Values = std::map<std::string, float>;
+
+/** Tolerance for a value that went through the parameter's normalised form: well below every step. */
+float tolerance (float expected) { return 1.0e-5f * std::max (1.0f, std::abs (expected)); }
+
+std::string readBytes (const juce::File& file)
+{
+    juce::MemoryBlock data;
+    if (!file.loadFileAsData (data))
+        return {};
+    return std::string (static_cast<const char*> (data.getData()), data.getSize());
+}
+
+void writeBytes (const juce::File& file, const std::string& bytes)
+{
+    ASSERT_TRUE (file.getParentDirectory().createDirectory());
+    juce::FileOutputStream out (file);
+    ASSERT_TRUE (out.openedOk());
+    ASSERT_TRUE (out.setPosition (0) && out.truncate().wasOk());
+    ASSERT_TRUE (out.write (bytes.data(), bytes.size()));
+}
+
+/** The golden preset's values, in each parameter's own units. */
+const Values goldenValues{{"drive", 3.5f},        {"mix", 0.25f},      {"low_freq", 100.0f}, {"high_freq", 320.0f},
+                          {"mode", 1.0f},         {"output", -3.5f},   {"tone", 1.5f},       {"presence", -2.25f},
+                          {"oversampling", 3.0f}, {"auto_gain", 0.0f}, {"bypass", 1.0f}};
+
+/** Non-default values that no factory preset uses. */
+const Values oddValues{{"drive", 6.25f},       {"mix", 0.75f},      {"low_freq", 45.0f}, {"high_freq", 480.0f},
+                       {"mode", 2.0f},         {"output", 4.0f},    {"tone", -7.5f},     {"presence", 9.0f},
+                       {"oversampling", 0.0f}, {"auto_gain", 0.0f}, {"bypass", 1.0f}};
+} // namespace
+
+class PresetManagerTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        root = juce::File::getSpecialLocation (juce::File::tempDirectory)
+                   .getNonexistentChildFile ("qrv-preset-test", {}, false);
+        ASSERT_TRUE (root.createDirectory());
+        folder = root.getChildFile ("Tovrinel").getChildFile ("QRV-HMX07").getChildFile ("Presets");
+    }
+
+    void TearDown() override
+    {
+        manager.reset();
+        root.deleteRecursively();
+    }
+
+    PresetManager& makeManager()
+    {
+        manager = std::make_unique<PresetManager> (apvts, folder);
+        return *manager;
+    }
+
+    float value (const char* id) const { return apvts.getRawParameterValue (id)->load(); }
+
+    void set (const char* id, float newValue)
+    {
+        auto* parameter = apvts.getParameter (id);
+        parameter->setValueNotifyingHost (parameter->convertTo0to1 (newValue));
+    }
+
+    void setAll (const Values& values)
+    {
+        for (const auto& [id, v] : values)
+            set (id.c_str(), v);
+    }
+
+    Values current() const
+    {
+        Values result;
+        for (auto* id : allIds)
+            result[id] = value (id);
+        return result;
+    }
+
+    void expectValues (const Values& expected, const std::string& context)
+    {
+        for (const auto& [id, v] : expected)
+            EXPECT_NEAR (value (id.c_str()), v, tolerance (v)) << context << ": " << id;
+    }
+
+    juce::StringArray entryNames() const
+    {
+        juce::StringArray names;
+        for (const auto& entry : manager->entries)
+            names.add (entry.name);
+        return names;
+    }
+
+    int userEntryIndex (const juce::String& name) const
+    {
+        for (int i = 0; i < manager->entries.size(); ++i)
+            if (!manager->entries[i].isFactory && manager->entries[i].name == name)
+                return i;
+        return -1;
+    }
+
+    /** Every file below `dir`, as paths relative to it. */
+    static std::set<std::string> filesBelow (const juce::File& dir)
+    {
+        std::set<std::string> result;
+        for (const auto& f : dir.findChildFiles (juce::File::findFiles, true, "*"))
+            result.insert (f.getRelativePathFrom (dir).toStdString());
+        return result;
+    }
+
+    juce::ScopedJuceInitialiser_GUI juceInit;
+    TreeOwner owner;
+    juce::UndoManager undoManager;
+    juce::AudioProcessorValueTreeState apvts{owner, &undoManager, "PARAMETERS",
+                                             QRVHmx07AudioProcessor::createParameterLayout()};
+    juce::File root, folder;
+    std::unique_ptr<PresetManager> manager;
+};
+
+TEST_F (PresetManagerTest, FreshInstanceCreatesFolderAndListsFactoryPresetsInOrder)
+{
+    auto& m = makeManager();
+
+    EXPECT_TRUE (folder.isDirectory()); // missing parents are created as well
+    EXPECT_EQ (entryNames(), factoryNames);
+    for (const auto& entry : m.entries)
+    {
+        EXPECT_TRUE (entry.isFactory);
+        EXPECT_EQ (entry.file, juce::File());
+    }
+    EXPECT_EQ (m.currentIndex, 0);
+}
+
+#if JUCE_LINUX
+TEST_F (PresetManagerTest, DefaultFolderIsUnderTheUserConfigFolder)
+{
+    EXPECT_EQ (PresetManager::getDefaultPresetFolder(), juce::File ("~/.config/Tovrinel/QRV-HMX07/Presets"));
+}
+#endif
+
+TEST_F (PresetManagerTest, UserFilesAreListedAfterFactoryEntriesAndOtherFilesAreIgnored)
+{
+    const std::string someXml = "<PARAMETERS/>";
+    writeBytes (folder.getChildFile ("My Preset.qrvpreset"), someXml);
+    writeBytes (folder.getChildFile ("a.b.qrvpreset"), someXml);
+    writeBytes (folder.getChildFile (".qrvpreset"), someXml);
+    writeBytes (folder.getChildFile ("notes.txt"), someXml);
+    writeBytes (folder.getChildFile ("qrvpreset"), someXml);
+    writeBytes (folder.getChildFile ("Sub").getChildFile ("Nested.qrvpreset"), someXml);
+    ASSERT_TRUE (folder.getChildFile ("Folder.qrvpreset").createDirectory());
+
+    auto& m = makeManager();
+
+    ASSERT_EQ (m.entries.size(), 8);
+    for (int i = 0; i < 5; ++i)
+        EXPECT_EQ (m.entries[i].name, factoryNames[i]);
+
+    // Folder order is the platform's, so only the set of user entries is fixed.
+    std::map<juce::String, juce::File> users;
+    for (int i = 5; i < m.entries.size(); ++i)
+    {
+        EXPECT_FALSE (m.entries[i].isFactory);
+        users[m.entries[i].name] = m.entries[i].file;
+    }
+    const std::map<juce::String, juce::File> expected{{"My Preset", folder.getChildFile ("My Preset.qrvpreset")},
+                                                      {"a.b", folder.getChildFile ("a.b.qrvpreset")},
+                                                      {".qrvpreset", folder.getChildFile (".qrvpreset")}};
+    EXPECT_EQ (users, expected);
+    EXPECT_EQ (m.currentIndex, 0);
+}
+
+TEST_F (PresetManagerTest, LoadingAFactoryPresetSetsEveryListedParameterAndLeavesBypassAlone)
+{
+    // Expected values in the parameters' own units, choices as index, switch 1 = on.
+    const std::vector<std::pair<juce::String, Values>> table{
+        {"01. Default Preset",
+         {{"drive", 2.0f},
+          {"mix", 0.5f},
+          {"low_freq", 80.0f},
+          {"high_freq", 250.0f},
+          {"mode", 0.0f},
+          {"output", 0.0f},
+          {"tone", 0.0f},
+          {"presence", 0.0f},
+          {"oversampling", 2.0f},
+          {"auto_gain", 1.0f}}},
+        {"02. Midbass Glue",
+         {{"drive", 3.5f},
+          {"mix", 0.4f},
+          {"low_freq", 70.0f},
+          {"high_freq", 220.0f},
+          {"mode", 0.0f},
+          {"output", 0.0f},
+          {"tone", -2.0f},
+          {"presence", 1.0f},
+          {"oversampling", 2.0f},
+          {"auto_gain", 1.0f}}},
+        {"03. Tape Grit",
+         {{"drive", 5.0f},
+          {"mix", 0.6f},
+          {"low_freq", 90.0f},
+          {"high_freq", 300.0f},
+          {"mode", 1.0f},
+          {"output", 0.0f},
+          {"tone", 1.0f},
+          {"presence", 2.5f},
+          {"oversampling", 2.0f},
+          {"auto_gain", 1.0f}}},
+        {"04. Console Crush",
+         {{"drive", 7.0f},
+          {"mix", 0.7f},
+          {"low_freq", 100.0f},
+          {"high_freq", 350.0f},
+          {"mode", 2.0f},
+          {"output", -2.0f},
+          {"tone", 0.0f},
+          {"presence", 3.0f},
+          {"oversampling", 3.0f},
+          {"auto_gain", 1.0f}}},
+        {"05. Subtle Warmth",
+         {{"drive", 1.8f},
+          {"mix", 0.3f},
+          {"low_freq", 60.0f},
+          {"high_freq", 200.0f},
+          {"mode", 0.0f},
+          {"output", 0.0f},
+          {"tone", -1.0f},
+          {"presence", 0.0f},
+          {"oversampling", 2.0f},
+          {"auto_gain", 1.0f}}},
+    };
+
+    auto& m = makeManager();
+    for (const float bypass : {1.0f, 0.0f})
+    {
+        for (int i = 0; i < (int) table.size(); ++i)
+        {
+            setAll (oddValues);
+            set ("bypass", bypass);
+
+            m.loadPreset (i);
+
+            EXPECT_EQ (m.currentIndex, i);
+            EXPECT_EQ (m.entries[i].name, table[(size_t) i].first);
+            expectValues (table[(size_t) i].second, table[(size_t) i].first.toStdString());
+            EXPECT_EQ (value ("bypass"), bypass) << table[(size_t) i].first;
+        }
+    }
+}
+
+TEST_F (PresetManagerTest, SavingTrimsTheNameWritesTheTreeAndSelectsTheEntry)
+{
+    auto& m = makeManager();
+    m.loadPreset (3);
+
+    EXPECT_TRUE (m.savePreset ("  Warm \t"));
+
+    const auto file = folder.getChildFile ("Warm.qrvpreset");
+    ASSERT_TRUE (file.existsAsFile());
+    EXPECT_EQ (filesBelow (folder), std::set<std::string>{"Warm.qrvpreset"});
+    ASSERT_EQ (m.entries.size(), 6);
+    EXPECT_EQ (m.entries[5].name, "Warm");
+    EXPECT_FALSE (m.entries[5].isFactory);
+    EXPECT_EQ (m.entries[5].file, file);
+    EXPECT_EQ (m.currentIndex, 5);
+
+    // Text layout: XML declaration with UTF-8, CR LF line ends only, root PARAMETERS without
+    // attributes and one PARAM per parameter, bypass included.
+    const auto bytes = readBytes (file);
+    EXPECT_EQ (bytes.rfind ("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n", 0), 0u);
+    for (size_t i = 0; i < bytes.size(); ++i)
+    {
+        if (bytes[i] == '\n')
+        {
+            EXPECT_TRUE (i > 0 && bytes[i - 1] == '\r') << "bare LF at byte " << i;
+        }
+    }
+    EXPECT_EQ (bytes.substr (bytes.size() - 2), "\r\n");
+
+    const auto xml = juce::XmlDocument::parse (file);
+    ASSERT_NE (xml, nullptr);
+    EXPECT_EQ (xml->getTagName(), "PARAMETERS");
+    EXPECT_EQ (xml->getNumAttributes(), 0);
+    EXPECT_EQ (xml->getNumChildElements(), 11);
+    Values saved;
+    for (auto* param : xml->getChildIterator())
+    {
+        EXPECT_EQ (param->getTagName(), "PARAM");
+        EXPECT_EQ (param->getNumAttributes(), 2);
+        saved[param->getStringAttribute ("id").toStdString()] = (float) param->getDoubleAttribute ("value");
+    }
+    const Values consoleCrush{{"drive", 7.0f},        {"mix", 0.7f},       {"low_freq", 100.0f}, {"high_freq", 350.0f},
+                              {"mode", 2.0f},         {"output", -2.0f},   {"tone", 0.0f},       {"presence", 3.0f},
+                              {"oversampling", 3.0f}, {"auto_gain", 1.0f}, {"bypass", 0.0f}};
+    ASSERT_EQ (saved.size(), consoleCrush.size());
+    for (const auto& [id, v] : consoleCrush)
+        EXPECT_NEAR (saved[id], v, tolerance (v)) << id;
+}
+
+TEST_F (PresetManagerTest, SavingAnExistingNameOverwritesTheSameFile)
+{
+    auto& m = makeManager();
+    set ("drive", 4.0f);
+    ASSERT_TRUE (m.savePreset ("Warm"));
+    m.loadPreset (1);
+
+    set ("drive", 9.0f);
+    EXPECT_TRUE (m.savePreset ("Warm "));
+
+    EXPECT_EQ (filesBelow (folder), std::set<std::string>{"Warm.qrvpreset"});
+    EXPECT_EQ (m.entries.size(), 6);
+    EXPECT_EQ (m.currentIndex, 5);
+
+    set ("drive", 1.0f);
+    m.loadPreset (5);
+    EXPECT_NEAR (value ("drive"), 9.0f, tolerance (9.0f));
+}
+
+TEST_F (PresetManagerTest, SavedPresetRestoresEveryParameterIncludingBypass)
+{
+    auto& m = makeManager();
+    setAll (oddValues);
+    ASSERT_TRUE (m.savePreset ("Everything"));
+
+    // A second instance over the same folder reads what the first one wrote.
+    PresetManager other (apvts, folder);
+    const int index = [&]
+    {
+        for (int i = 0; i < other.entries.size(); ++i)
+            if (other.entries[i].name == "Everything")
+                return i;
+        return -1;
+    }();
+    ASSERT_EQ (index, 5);
+
+    other.loadPreset (0);
+    ASSERT_EQ (value ("bypass"), 1.0f); // factory presets leave bypass on
+    set ("bypass", 0.0f);
+
+    other.loadPreset (index);
+    EXPECT_EQ (other.currentIndex, index);
+    expectValues (oddValues, "reloaded");
+}
+
+TEST_F (PresetManagerTest, SavingAFactoryNameAddsAUserEntryAfterTheFactoryOne)
+{
+    auto& m = makeManager();
+    EXPECT_TRUE (m.savePreset ("01. Default Preset"));
+
+    EXPECT_TRUE (folder.getChildFile ("01. Default Preset.qrvpreset").existsAsFile());
+    ASSERT_EQ (m.entries.size(), 6);
+    EXPECT_TRUE (m.entries[0].isFactory);
+    EXPECT_EQ (m.entries[0].name, "01. Default Preset");
+    EXPECT_FALSE (m.entries[5].isFactory);
+    EXPECT_EQ (m.entries[5].name, "01. Default Preset");
+    EXPECT_EQ (m.currentIndex, 5);
+}
+
+TEST_F (PresetManagerTest, OrdinaryNamesAreWrittenInsideTheFolderUnchanged)
+{
+    struct Case
+    {
+        juce::String typed, fileName, listedName;
+    };
+    const std::vector<Case> cases{
+        {"a.b", "a.b.qrvpreset", "a.b"},
+        {"x.qrvpreset", "x.qrvpreset.qrvpreset", "x.qrvpreset"},
+        {"~Warm", "~Warm.qrvpreset", "~Warm"}, // a leading tilde is not a home folder here
+        {"...", "....qrvpreset", "..."},
+        {"Console", "Console.qrvpreset", "Console"},
+        {"Bass & Glue (v2) #1", "Bass & Glue (v2) #1.qrvpreset", "Bass & Glue (v2) #1"},
+        {juce::CharPointer_UTF8 ("W\xc3\xa4rme \xe6\xb8\xa9"),
+         juce::CharPointer_UTF8 ("W\xc3\xa4rme \xe6\xb8\xa9.qrvpreset"),
+         juce::CharPointer_UTF8 ("W\xc3\xa4rme \xe6\xb8\xa9")},
+    };
+
+    auto& m = makeManager();
+    std::set<std::string> expectedFiles;
+    for (const auto& c : cases)
+    {
+        EXPECT_TRUE (m.savePreset (c.typed)) << c.typed;
+        expectedFiles.insert (c.fileName.toStdString());
+        EXPECT_EQ (filesBelow (folder).count (c.fileName.toStdString()), 1u) << c.typed;
+        const int index = userEntryIndex (c.listedName);
+        EXPECT_GE (index, 5) << c.typed;
+        EXPECT_EQ (m.currentIndex, index) << c.typed;
+    }
+    EXPECT_EQ (filesBelow (folder), expectedFiles);
+    EXPECT_EQ (filesBelow (root.getChildFile ("Tovrinel")).size(), expectedFiles.size());
+    EXPECT_FALSE (juce::File::getCurrentWorkingDirectory().getChildFile ("~Warm.qrvpreset").exists());
+}
+
+TEST_F (PresetManagerTest, NamesThatAreNotPlainFileNamesAreRefused)
+{
+    const juce::String refused[] = {
+        "",
+        "   ",
+        "\t\r\n",
+        ".",
+        "..",
+        " .. ",
+        "a/b",
+        "../Escaped",
+        "/tmp/Absolute",
+        "a\\b",
+        "..\\Escaped",
+        "a:b",
+        "a*b",
+        "a?b",
+        "a\"b",
+        "a<b",
+        "a>b",
+        "a|b",
+        "tab\tinside",
+        "line\nbreak",
+        juce::String::charToString (0x01) + "x",
+        "del" + juce::String::charToString (0x7f) + "x",
+        "c1" + juce::String::charToString (0x85) + "x",
+        "CON",
+        "con",
+        "Nul.txt",
+        "aux",
+        "PRN",
+        "COM1",
+        "lpt9",
+    };
+
+    auto& m = makeManager();
+    m.loadPreset (2);
+    const auto parentBefore = filesBelow (root);
+
+    for (const auto& name : refused)
+    {
+        EXPECT_FALSE (m.savePreset (name)) << name.toStdString();
+        EXPECT_EQ (m.entries.size(), 5) << name.toStdString();
+        EXPECT_EQ (m.currentIndex, 2) << name.toStdString();
+    }
+    EXPECT_EQ (filesBelow (root), parentBefore);
+    EXPECT_TRUE (filesBelow (folder).empty());
+    EXPECT_FALSE (juce::File ("/tmp/Absolute.qrvpreset").exists());
+}
+
+TEST_F (PresetManagerTest, WithoutAnApplicationDataFolderOnlyFactoryPresetsExistAndSavingFails)
+{
+    PresetManager m (apvts, juce::File());
+
+    EXPECT_EQ (m.getPresetFolder(), juce::File());
+    EXPECT_EQ (m.entries.size(), 5);
+    EXPECT_FALSE (m.savePreset ("Warm"));
+    EXPECT_EQ (m.entries.size(), 5);
+    EXPECT_EQ (m.currentIndex, 0);
+
+    m.loadPreset (3);
+    EXPECT_EQ (m.currentIndex, 3);
+    EXPECT_EQ (value ("oversampling"), 3.0f);
+}
+
+TEST_F (PresetManagerTest, UncreatableFolderListsFactoryPresetsAndSaveSelectsNothing)
+{
+    const auto blocker = root.getChildFile ("Tovrinel");
+    ASSERT_TRUE (blocker.replaceWithText ("a file where the folder should be"));
+
+    auto& m = makeManager();
+    EXPECT_FALSE (folder.exists());
+    EXPECT_EQ (entryNames(), factoryNames);
+
+    m.loadPreset (1);
+    EXPECT_TRUE (m.savePreset ("Warm")); // attempted: the write itself fails
+    EXPECT_EQ (m.entries.size(), 5);
+    EXPECT_EQ (m.currentIndex, 1);
+}
+
+TEST_F (PresetManagerTest, LoadingAUserPresetClearsUndoHistoryButAFactoryPresetDoesNot)
+{
+    auto& m = makeManager();
+    ASSERT_TRUE (m.savePreset ("Warm"));
+
+    auto recordUndoStep = [this]
+    {
+        undoManager.beginNewTransaction();
+        set ("tone", value ("tone") + 1.0f);
+        (void) apvts.copyState(); // flushes the change into the tree, which records it
+        ASSERT_TRUE (undoManager.canUndo());
+    };
+
+    recordUndoStep();
+    m.loadPreset (2);
+    EXPECT_TRUE (undoManager.canUndo());
+
+    recordUndoStep();
+    m.loadPreset (userEntryIndex ("Warm"));
+    EXPECT_FALSE (undoManager.canUndo());
+    EXPECT_FALSE (undoManager.canRedo());
+}
+
+TEST_F (PresetManagerTest, GoldenFileLoadsAndSavingReproducesItsTextExactly)
+{
+    const auto golden = juce::File (QRV_TEST_FIXTURES_DIR).getChildFile ("presets/Golden.qrvpreset");
+    const auto goldenBytes = readBytes (golden);
+    ASSERT_FALSE (goldenBytes.empty());
+    ASSERT_NE (goldenBytes.find ("\r\n"), std::string::npos) << "fixture lost its CR LF line ends";
+    ASSERT_TRUE (folder.createDirectory());
+    ASSERT_TRUE (golden.copyFileTo (folder.getChildFile ("Golden.qrvpreset")));
+
+    auto& m = makeManager();
+    const int index = userEntryIndex ("Golden");
+    ASSERT_EQ (index, 5);
+
+    m.loadPreset (index);
+    EXPECT_EQ (m.currentIndex, index);
+    expectValues (goldenValues, "golden");
+    EXPECT_EQ (apvts.state.getType().toString(), "PARAMETERS");
+
+    // Move every value away and back so the tree holds freshly written numbers, not the file's text.
+    setAll (oddValues);
+    (void) apvts.copyState();
+    setAll (goldenValues);
+
+    ASSERT_TRUE (m.savePreset ("Golden Copy"));
+    EXPECT_EQ (readBytes (folder.getChildFile ("Golden Copy.qrvpreset")), goldenBytes);
+}
+
+TEST_F (PresetManagerTest, FileWithoutToneLeavesToneAndSetsTheRest)
+{
+    writeBytes (folder.getChildFile ("No Tone.qrvpreset"),
+                "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n\r\n<PARAMETERS>\r\n"
+                "  <PARAM id=\"drive\" value=\"3.5\"/>\r\n  <PARAM id=\"mix\" value=\"0.25\"/>\r\n"
+                "  <PARAM id=\"low_freq\" value=\"100.0\"/>\r\n  <PARAM id=\"high_freq\" value=\"320.0\"/>\r\n"
+                "  <PARAM id=\"mode\" value=\"1.0\"/>\r\n  <PARAM id=\"output\" value=\"-3.5\"/>\r\n"
+                "  <PARAM id=\"presence\" value=\"-2.25\"/>\r\n  <PARAM id=\"oversampling\" value=\"3.0\"/>\r\n"
+                "  <PARAM id=\"auto_gain\" value=\"0.0\"/>\r\n  <PARAM id=\"bypass\" value=\"1.0\"/>\r\n"
+                "</PARAMETERS>\r\n");
+    auto& m = makeManager();
+    set ("tone", 7.25f);
+
+    m.loadPreset (userEntryIndex ("No Tone"));
+
+    auto expected = goldenValues;
+    expected["tone"] = 7.25f;
+    expectValues (expected, "no tone");
+}
+
+TEST_F (PresetManagerTest, BrokenFilesApplyNothingButBecomeCurrent)
+{
+    static const char binary[] = "\x00\xff\xfe<\x01PARAM\x00\x80\x9f";
+    const std::vector<std::pair<std::string, std::string>> broken{
+        {"Empty", ""},
+        {"Text", "just some notes, not XML"},
+        {"Truncated", "<?xml version=\"1.0\"?>\r\n<PARAMETERS>\r\n  <PARAM id=\"drive\" value=\"9"},
+        {"Unclosed", "<PARAMETERS><PARAM id=\"drive\" value=\"9.0\"/>"},
+        {"Binary", std::string (binary, sizeof (binary) - 1)},
+        {"Other Root", "<STATE><PARAM id=\"drive\" value=\"9.0\"/><PARAM id=\"bypass\" value=\"1.0\"/></STATE>"},
+        {"Lower Case Root", "<parameters><PARAM id=\"drive\" value=\"9.0\"/></parameters>"},
+        {"Namespaced Root", "<x:PARAMETERS xmlns:x=\"urn:x\"><PARAM id=\"drive\" value=\"9.0\"/></x:PARAMETERS>"},
+        {"Vanished", "<PARAMETERS><PARAM id=\"drive\" value=\"9.0\"/></PARAMETERS>"},
+    };
+    for (const auto& [name, bytes] : broken)
+        writeBytes (folder.getChildFile (name + ".qrvpreset"), bytes);
+
+    auto& m = makeManager();
+    ASSERT_EQ (m.entries.size(), 5 + (int) broken.size());
+    ASSERT_TRUE (folder.getChildFile ("Vanished.qrvpreset").deleteFile());
+
+    for (const auto& [name, bytes] : broken)
+    {
+        setAll (oddValues);
+        undoManager.beginNewTransaction();
+        set ("tone", 1.0f);
+        (void) apvts.copyState();
+        const auto before = current();
+
+        const int index = userEntryIndex (name);
+        ASSERT_GE (index, 5) << name;
+        m.loadPreset (index);
+
+        EXPECT_EQ (m.currentIndex, index) << name;
+        EXPECT_EQ (current(), before) << name;
+        EXPECT_EQ (apvts.state.getType().toString(), "PARAMETERS") << name;
+        EXPECT_TRUE (undoManager.canUndo()) << name;
+    }
+}
+
+TEST_F (PresetManagerTest, UnreadableValuesLeaveTheirParametersAlone)
+{
+    writeBytes (folder.getChildFile ("Damaged.qrvpreset"),
+                "<PARAMETERS><PARAM id=\"drive\" value=\"nan\"/><PARAM id=\"tone\" value=\"3.0\"/>"
+                "<OTHER id=\"mix\" value=\"NaN\"/><PARAM id=\"presence\" value=\"-nan\"/></PARAMETERS>");
+    auto& m = makeManager();
+    setAll (oddValues);
+
+    m.loadPreset (userEntryIndex ("Damaged"));
+
+    auto expected = oddValues;
+    expected["tone"] = 3.0f;
+    expectValues (expected, "damaged");
+    for (auto* id : allIds)
+        EXPECT_TRUE (std::isfinite (value (id))) << id;
+}
+
+TEST_F (PresetManagerTest, OutOfRangeIndicesAreIgnored)
+{
+    auto& m = makeManager();
+    m.loadPreset (2);
+    setAll (oddValues);
+
+    for (const int index : {-1, 5, 6, std::numeric_limits<int>::min(), std::numeric_limits<int>::max()})
+    {
+        m.loadPreset (index);
+        EXPECT_EQ (m.currentIndex, 2) << index;
+        expectValues (oddValues, "index " + std::to_string (index));
+    }
+}
