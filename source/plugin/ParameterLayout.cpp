@@ -66,13 +66,23 @@ juce::AudioProcessorValueTreeState::ParameterLayout createQrvParameterLayout()
     return layout;
 }
 
+bool isParameterDocument (const juce::XmlElement& xml, const juce::AudioProcessorValueTreeState& apvts)
+{
+    // Exact comparison: XmlElement::hasTagName ignores case, and any other root would change the
+    // tree's type and make every later host state unreadable.
+    return xml.getTagName() == apvts.state.getType().toString();
+}
+
 void prepareStoredParameters (juce::XmlElement& parametersXml, juce::AudioProcessorValueTreeState& apvts)
 {
     for (auto* child = parametersXml.getFirstChildElement(); child != nullptr;)
     {
         auto* next = child->getNextElement();
-        if (child->hasTagName ("PARAM") && child->hasAttribute ("value")
-            && std::isnan (child->getStringAttribute ("value").getFloatValue()))
+        const bool isParam = child->getTagName() == "PARAM";
+        // The tree binds a parameter to any child carrying its id, whatever the tag; values live
+        // only in PARAM elements, so other elements with an id are dropped.
+        if ((! isParam && child->hasAttribute ("id"))
+            || (isParam && child->hasAttribute ("value") && std::isnan (child->getStringAttribute ("value").getFloatValue())))
             parametersXml.removeChildElement (child, true);
         child = next;
     }

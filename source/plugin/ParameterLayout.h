@@ -25,10 +25,13 @@ juce::AudioProcessorValueTreeState::ParameterLayout createQrvParameterLayout();
 /** Text of a "mix" value: whole percent, halves to the even neighbour (0.5 -> "50"). */
 juce::String mixValueToText (float value, int maximumStringLength);
 
+/** True when `xml` is a stored parameter tree: its root tag is exactly the tree's type. */
+bool isParameterDocument (const juce::XmlElement& xml, const juce::AudioProcessorValueTreeState& apvts);
+
 /** Prepares a stored parameter document (host state or preset file, root PARAMETERS) for
     `replaceState`:
     - a PARAM whose value is not a number is dropped, so damaged data cannot poison a parameter
-      (and the audio) with NaN;
+      (and the audio) with NaN, and so is any other element carrying an id;
     - every parameter the document does not mention gets a PARAM with its current value, so it
       keeps that value (the tree alone would reset it to its default).
     A PARAM that is present without a value still restores that parameter's default. */

@@ -136,7 +136,7 @@ void QRVHmx07AudioProcessor::getStateInformation (juce::MemoryBlock& destData)
 void QRVHmx07AudioProcessor::setStateInformation (const void* data, int sizeInBytes)
 {
     auto xml = getXmlFromBinary (data, sizeInBytes);
-    if (xml == nullptr || ! xml->hasTagName (apvts.state.getType()))
+    if (xml == nullptr || ! isParameterDocument (*xml, apvts))
         return;
 
     prepareStoredParameters (*xml, apvts);

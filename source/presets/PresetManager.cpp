@@ -16,19 +16,6 @@ bool isReservedDeviceName (const juce::String& name)
            juce::CharacterFunctions::isDigit (stem[3]);
 }
 
-/** Drops children that carry an id but are not PARAM elements. The tree binds a parameter to
-    any child with its id, whatever the tag, so such a child could set a parameter past the
-    checks that PARAM values get; a preset stores values only in PARAM elements. */
-void removeForeignParameterNodes (juce::XmlElement& xml)
-{
-    for (auto* child = xml.getFirstChildElement(); child != nullptr;)
-    {
-        auto* next = child->getNextElement();
-        if (child->hasAttribute ("id") && child->getTagName() != "PARAM")
-            xml.removeChildElement (child, true);
-        child = next;
-    }
-}
 } // namespace
 
 PresetManager::PresetManager (juce::AudioProcessorValueTreeState& tree)
@@ -144,10 +131,9 @@ void PresetManager::loadPreset (int index)
 
     // Only a parameter tree may replace the parameter tree: any other root (also one differing
     // only in case) would change the tree's type and make every later host state unreadable.
-    if (xml == nullptr || xml->getTagName() != apvts.state.getType().toString())
+    if (xml == nullptr || ! isParameterDocument (*xml, apvts))
         return;
 
-    removeForeignParameterNodes (*xml);
     prepareStoredParameters (*xml, apvts);
     apvts.replaceState (juce::ValueTree::fromXml (*xml));
 }

@@ -148,6 +148,7 @@ TEST_F (ProcessorTest, DamagedBlobsChangeNothing)
     bad.push_back (good);
     std::memset (static_cast<char*> (bad.back().getData()) + 4, 0, 4);      // zero length
     bad.push_back (blobFromXml ("<OTHER><PARAM id=\"drive\" value=\"9\"/></OTHER>")); // foreign root
+    bad.push_back (blobFromXml ("<parameters><PARAM id=\"drive\" value=\"9\"/></parameters>")); // root in other case
     {
         juce::MemoryBlock notXml (good);
         std::memcpy (static_cast<char*> (notXml.getData()) + 8, "<<<<<<<<<<", 10);
@@ -177,10 +178,13 @@ TEST_F (ProcessorTest, MissingParamKeepsValueAndMissingValueGivesDefault)
 TEST_F (ProcessorTest, NonNumericValueInStateLeavesParameterAlone)
 {
     setValue ("drive", 3.0f);
-    auto blob = blobFromXml ("<PARAMETERS><PARAM id=\"drive\" value=\"nan\"/><PARAM id=\"mix\" value=\"0.25\"/></PARAMETERS>");
+    setValue ("tone", 2.0f);
+    auto blob = blobFromXml ("<PARAMETERS><PARAM id=\"drive\" value=\"nan\"/><PARAM id=\"mix\" value=\"0.25\"/>"
+                             "<OTHER id=\"tone\" value=\"nan\"/></PARAMETERS>");
     processor.setStateInformation (blob.getData(), (int) blob.getSize());
     EXPECT_FLOAT_EQ (raw ("drive"), 3.0f);
     EXPECT_FLOAT_EQ (raw ("mix"), 0.25f);
+    EXPECT_FLOAT_EQ (raw ("tone"), 2.0f); // a non-PARAM element never reaches a parameter
 }
 
 TEST_F (ProcessorTest, LatencyFollowsOversamplingChoiceAtBlockBoundaries)
