@@ -1,0 +1,280 @@
+// qrv-bench: what the saturation engine costs per stereo frame at each oversampling choice,
+// against the floor that the design fixes (the bare up- and down-sampling round trip of the same
+// juce::dsp::Oversampling), and what one spectrum analysis costs.
+//
+//   qrv-bench [--seconds S] [--repeats N] [--json FILE]
+//
+// Times are thread CPU time, so other processes on the machine disturb them less than wall time.
+
+#include "dsp/SaturationEngine.h"
+#include "dsp/SpectrumAnalyser.h"
+
+#include <juce_audio_basics/juce_audio_basics.h>
+#include <juce_dsp/juce_dsp.h>
+
+#include <algorithm>
+#include <ctime>
+#include <fstream>
+#include <iostream>
+#include <sstream>
+#include <vector>
+
+namespace
+{
+constexpr double sampleRate = 48000.0;
+constexpr int blockSize = 512;
+constexpr int numChannels = 2;
+const char* const choiceNames[]{ "1X", "2X", "4X", "8X" };
+
+double threadSeconds()
+{
+    timespec ts{};
+    clock_gettime (CLOCK_THREAD_CPUTIME_ID, &ts);
+    return (double) ts.tv_sec + 1.0e-9 * (double) ts.tv_nsec;
+}
+
+std::string cpuModel()
+{
+    std::ifstream info ("/proc/cpuinfo");
+    std::string line;
+    while (std::getline (info, line))
+        if (line.rfind ("model name", 0) == 0)
+            if (auto colon = line.find (':'); colon != std::string::npos)
+                return line.substr (line.find_first_not_of (' ', colon + 1));
+    return "unknown";
+}
+
+/** Two seconds of a stereo bass-heavy signal around -12 dBFS, replayed block by block. */
+juce::AudioBuffer<float> makeSource()
+{
+    juce::AudioBuffer<float> source (numChannels, 2 * (int) sampleRate);
+    juce::Random random (7);
+    for (int ch = 0; ch < numChannels; ++ch)
+    {
+        auto* d = source.getWritePointer (ch);
+        for (int i = 0; i < source.getNumSamples(); ++i)
+        {
+            const double t = i / sampleRate;
+            d[i] = (float) (0.15 * std::sin (juce::MathConstants<double>::twoPi * (55.0 + ch) * t)
+                            + 0.1 * std::sin (juce::MathConstants<double>::twoPi * 110.0 * t)
+                            + 0.03 * std::sin (juce::MathConstants<double>::twoPi * 1500.0 * t)
+                            + 0.01 * (random.nextFloat() * 2.0f - 1.0f));
+        }
+    }
+    return source;
+}
+
+struct Runner
+{
+    const juce::AudioBuffer<float>& source;
+    juce::AudioBuffer<float> buffer{ numChannels, blockSize };
+    int position = 0;
+
+    void nextBlock()
+    {
+        if (position + blockSize > source.getNumSamples())
+            position = 0;
+        for (int ch = 0; ch < numChannels; ++ch)
+            buffer.copyFrom (ch, 0, source, ch, position, blockSize);
+        position += blockSize;
+    }
+
+    /** CPU seconds for numBlocks blocks of `process`. */
+    template <typename Fn>
+    double time (int numBlocks, Fn&& process)
+    {
+        juce::ScopedNoDenormals noDenormals; // as the processor does for every block
+        const double start = threadSeconds();
+        for (int b = 0; b < numBlocks; ++b)
+        {
+            nextBlock();
+            process (buffer);
+        }
+        return threadSeconds() - start;
+    }
+};
+
+double median (std::vector<double> v)
+{
+    std::sort (v.begin(), v.end());
+    const size_t n = v.size();
+    return n == 0 ? 0.0 : (n % 2 == 1 ? v[n / 2] : 0.5 * (v[n / 2 - 1] + v[n / 2]));
+}
+
+double minimum (const std::vector<double>& v) { return v.empty() ? 0.0 : *std::min_element (v.begin(), v.end()); }
+
+struct ChoiceResult
+{
+    std::vector<double> engineNs, floorNs; // per stereo frame, one entry per repeat
+};
+
+juce::String fixed (double v, int places) { return juce::String (v, places); }
+} // namespace
+
+int main (int argc, char** argv)
+{
+    double seconds = 10.0;
+    int repeats = 9;
+    std::string jsonPath;
+    for (int i = 1; i < argc; ++i)
+    {
+        const std::string arg = argv[i];
+        if (arg == "--seconds" && i + 1 < argc)
+            seconds = std::atof (argv[++i]);
+        else if (arg == "--repeats" && i + 1 < argc)
+            repeats = std::atoi (argv[++i]);
+        else if (arg == "--json" && i + 1 < argc)
+            jsonPath = argv[++i];
+        else
+        {
+            std::cerr << "usage: qrv-bench [--seconds S] [--repeats N] [--json FILE]\n";
+            return 2;
+        }
+    }
+    seconds = std::clamp (seconds, 0.1, 600.0);
+    repeats = std::clamp (repeats, 1, 99);
+
+    const auto source = makeSource();
+    const int numBlocks = std::max (1, (int) (seconds * sampleRate / blockSize));
+    const double frames = (double) numBlocks * blockSize;
+    const int warmupBlocks = (int) (0.5 * sampleRate / blockSize);
+
+    std::vector<ChoiceResult> results (4);
+    for (int index = 0; index < 4; ++index)
+    {
+        // Default settings except the oversampling choice; parameters handed over per block as
+        // the processor does.
+        SaturationParameters params;
+        params.oversamplingIndex = index;
+        SaturationEngine engine;
+        engine.setParameters (params);
+        engine.prepare (sampleRate, blockSize, numChannels);
+
+        std::unique_ptr<juce::dsp::Oversampling<float>> floor;
+        if (index > 0)
+        {
+            floor = std::make_unique<juce::dsp::Oversampling<float>> (
+                (size_t) numChannels, (size_t) index, juce::dsp::Oversampling<float>::filterHalfBandFIREquiripple, true,
+                true);
+            floor->initProcessing (blockSize);
+        }
+
+        Runner runner{ source };
+        auto runEngine = [&] (juce::AudioBuffer<float>& b)
+        {
+            engine.setParameters (params);
+            engine.process (b);
+        };
+        auto runFloor = [&] (juce::AudioBuffer<float>& b)
+        {
+            juce::dsp::AudioBlock<float> block (b);
+            floor->processSamplesUp (block);
+            floor->processSamplesDown (block);
+        };
+
+        runner.time (warmupBlocks, runEngine);
+        if (floor != nullptr)
+            runner.time (warmupBlocks, runFloor);
+
+        // Alternate the two, so a disturbance on the machine hits both alike.
+        for (int r = 0; r < repeats; ++r)
+        {
+            results[(size_t) index].engineNs.push_back (1.0e9 * runner.time (numBlocks, runEngine) / frames);
+            if (floor != nullptr)
+                results[(size_t) index].floorNs.push_back (1.0e9 * runner.time (numBlocks, runFloor) / frames);
+        }
+    }
+
+    // One SpectrumAnalyser::update with a full block waiting (the FFT and the band analysis).
+    std::vector<double> updateNs;
+    {
+        auto analyser = std::make_unique<SpectrumAnalyser>();
+        analyser->prepare (sampleRate);
+        const auto mono = source.getReadPointer (0);
+        const int iterations = 500 * repeats;
+        for (int i = 0; i < iterations + 20; ++i)
+        {
+            analyser->push (mono + (i % 8) * SpectrumAnalyser::fftSize, SpectrumAnalyser::fftSize);
+            const double start = threadSeconds();
+            analyser->update();
+            const double elapsed = threadSeconds() - start;
+            if (i >= 20)
+                updateNs.push_back (1.0e9 * elapsed);
+        }
+    }
+
+    // Table.
+    const auto cpu = cpuModel();
+    std::cout << "QRV-HMX07 engine benchmark\n"
+              << "CPU: " << cpu << "\n"
+              << "stereo, " << (int) sampleRate << " Hz, " << blockSize << "-sample blocks, default settings, "
+              << juce::String (seconds, 1) << " s of audio per run, " << repeats << " runs (median, min)\n\n";
+    std::cout << "choice   engine ns/frame       realtime   floor ns/frame        realtime   engine/floor\n";
+    for (int index = 0; index < 4; ++index)
+    {
+        const auto& r = results[(size_t) index];
+        const double e = median (r.engineNs), eMin = minimum (r.engineNs);
+        juce::String line;
+        line << juce::String (choiceNames[index]).paddedRight (' ', 9)
+             << (fixed (e, 1) + " (" + fixed (eMin, 1) + ")").paddedRight (' ', 22)
+             << (fixed (1.0e9 / e, 0) + "x").paddedRight (' ', 11);
+        if (! r.floorNs.empty())
+        {
+            const double f = median (r.floorNs), fMin = minimum (r.floorNs);
+            line << (fixed (f, 1) + " (" + fixed (fMin, 1) + ")").paddedRight (' ', 22)
+                 << (fixed (1.0e9 / f, 0) + "x").paddedRight (' ', 11) << fixed (e / f, 3) << " ("
+                 << fixed (eMin / fMin, 3) << ")";
+        }
+        else
+        {
+            line << juce::String ("-").paddedRight (' ', 22) << juce::String ("-").paddedRight (' ', 11) << "-";
+        }
+        std::cout << line << "\n";
+    }
+    std::cout << "\nSpectrumAnalyser::update with a ready block: " << fixed (median (updateNs) / 1000.0, 2)
+              << " us median, " << fixed (minimum (updateNs) / 1000.0, 2) << " us min\n"
+              << "realtime = seconds of audio per second of CPU; floor = bare juce::dsp::Oversampling up + down\n\n";
+
+    // JSON.
+    std::ostringstream json;
+    json << "{\n  \"cpu\": \"" << juce::String (cpu).replace ("\\", "\\\\").replace ("\"", "\\\"") << "\",\n"
+         << "  \"sampleRate\": " << (int) sampleRate << ",\n  \"blockSize\": " << blockSize
+         << ",\n  \"channels\": " << numChannels << ",\n  \"secondsPerRun\": " << seconds
+         << ",\n  \"runs\": " << repeats << ",\n  \"oversampling\": [\n";
+    for (int index = 0; index < 4; ++index)
+    {
+        const auto& r = results[(size_t) index];
+        const double e = median (r.engineNs);
+        json << "    { \"choice\": \"" << choiceNames[index] << "\", \"engineNsPerFrame\": " << fixed (e, 2)
+             << ", \"engineNsPerFrameMin\": " << fixed (minimum (r.engineNs), 2)
+             << ", \"engineRealtimeFactor\": " << fixed (1.0e9 / e, 1);
+        if (! r.floorNs.empty())
+        {
+            const double f = median (r.floorNs);
+            json << ", \"floorNsPerFrame\": " << fixed (f, 2)
+                 << ", \"floorNsPerFrameMin\": " << fixed (minimum (r.floorNs), 2)
+                 << ", \"floorRealtimeFactor\": " << fixed (1.0e9 / f, 1) << ", \"ratio\": " << fixed (e / f, 4)
+                 << ", \"ratioOfMinima\": " << fixed (minimum (r.engineNs) / minimum (r.floorNs), 4);
+        }
+        else
+        {
+            json << ", \"floorNsPerFrame\": null, \"ratio\": null";
+        }
+        json << " }" << (index < 3 ? "," : "") << "\n";
+    }
+    json << "  ],\n  \"spectrumUpdateNs\": " << fixed (median (updateNs), 0)
+         << ",\n  \"spectrumUpdateNsMin\": " << fixed (minimum (updateNs), 0) << "\n}\n";
+
+    std::cout << json.str();
+    if (! jsonPath.empty())
+    {
+        std::ofstream file (jsonPath);
+        file << json.str();
+        if (! file)
+        {
+            std::cerr << "qrv-bench: cannot write " << jsonPath << "\n";
+            return 1;
+        }
+    }
+    return 0;
+}

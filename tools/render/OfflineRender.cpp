@@ -1,0 +1,326 @@
+#include "OfflineRender.h"
+
+#include "PluginHost.h"
+
+#include <cmath>
+#include <limits>
+#include <vector>
+
+namespace qrvrender
+{
+//==============================================================================
+void SignalStats::reset (int numChannels)
+{
+    *this = {};
+    channels = numChannels;
+}
+
+void SignalStats::add (const juce::AudioBuffer<float>& buffer, int start, int numSamples)
+{
+    const int n = juce::jmin (channels, buffer.getNumChannels(), 2);
+    for (int ch = 0; ch < n; ++ch)
+    {
+        const float* data = buffer.getReadPointer (ch, start);
+        double channelSum = 0.0;
+        for (int i = 0; i < numSamples; ++i)
+        {
+            const double x = data[i];
+            if (! std::isfinite (x))
+            {
+                ++nonFinite;
+                continue;
+            }
+            const double magnitude = std::abs (x);
+            peak = juce::jmax (peak, magnitude);
+            if (magnitude > 1.0)
+                ++clipped;
+            sumSquares += x * x;
+            channelSum += x;
+        }
+        sum[ch] += channelSum;
+    }
+    frames += numSamples;
+}
+
+static double toDb (double gain)
+{
+    return gain > 0.0 ? 20.0 * std::log10 (gain) : -std::numeric_limits<double>::infinity();
+}
+
+double SignalStats::peakDb() const { return toDb (peak); }
+
+double SignalStats::rmsDb() const
+{
+    const auto count = (double) frames * (double) juce::jmax (1, channels);
+    return frames > 0 ? toDb (std::sqrt (sumSquares / count)) : toDb (0.0);
+}
+
+double SignalStats::dcOffset (int channel) const
+{
+    return frames > 0 && juce::isPositiveAndBelow (channel, 2) ? sum[channel] / (double) frames : 0.0;
+}
+
+/** Writes float samples; 24-bit files get round(x * 2^23), clamped, so a 24-bit input read and
+    written back unchanged comes out bit for bit (JUCE's own float path scales by 2^31 - 1 and
+    loses one step on large positive samples). */
+static bool writeBlock (juce::AudioFormatWriter& writer, const juce::AudioBuffer<float>& buffer, int start, int count,
+                        bool floatOutput, std::vector<std::vector<int>>& scratch)
+{
+    if (floatOutput)
+        return writer.writeFromAudioSampleBuffer (buffer, start, count);
+
+    constexpr double scale = 8388608.0; // 2^23
+    const int* channels[3]{};
+    for (size_t ch = 0; ch < scratch.size(); ++ch)
+    {
+        const float* in = buffer.getReadPointer ((int) ch, start);
+        auto& out = scratch[ch];
+        for (int i = 0; i < count; ++i)
+        {
+            const double v = std::round ((double) in[i] * scale);
+            // Left-justified 32-bit, as the writer expects.
+            out[(size_t) i] = (int) juce::jlimit (-scale, scale - 1.0, v) * 256;
+        }
+        channels[ch] = out.data();
+    }
+    return writer.write (channels, count);
+}
+
+//==============================================================================
+int renderFile (const RenderSettings& settings, const ParameterTable& table, RenderReport& report, juce::String& error)
+{
+    const auto startTicks = juce::Time::getHighResolutionTicks();
+    const auto& input = settings.input;
+    const auto& output = settings.output;
+
+    // Input.
+    if (! input.existsAsFile())
+    {
+        error = "input file not found: " + input.getFullPathName();
+        return exitInput;
+    }
+
+    juce::AudioFormatManager formats;
+    formats.registerBasicFormats();
+    std::unique_ptr<juce::AudioFormatReader> reader (formats.createReaderFor (input));
+    if (reader == nullptr)
+    {
+        error = "cannot read " + input.getFullPathName() + ": not a WAV or AIFF file, or damaged";
+        return exitInput;
+    }
+
+    const int numChannels = (int) reader->numChannels;
+    const double sampleRate = reader->sampleRate;
+    const juce::int64 length = reader->lengthInSamples;
+    if (numChannels < 1 || numChannels > 2)
+    {
+        error = input.getFileName() + " has " + juce::String (numChannels)
+                + " channels; only mono and stereo files can be rendered";
+        return exitInput;
+    }
+    if (! (sampleRate >= 8000.0 && sampleRate <= 768000.0) || length < 0)
+    {
+        error = input.getFileName() + " has an unusable sample rate (" + juce::String (sampleRate) + " Hz) or length";
+        return exitInput;
+    }
+
+    // Output: written to a hidden temporary file next to the target, moved into place at the end,
+    // so a failed or interrupted render never leaves a partial file under the requested name.
+    if (output == input)
+    {
+        error = "the output would overwrite the input file " + input.getFullPathName();
+        return exitUsage;
+    }
+    if (output.isDirectory())
+    {
+        error = "the output " + output.getFullPathName() + " is a folder";
+        return exitOutput;
+    }
+    if (! output.getParentDirectory().isDirectory())
+    {
+        error = "cannot write " + output.getFullPathName() + ": the folder does not exist";
+        return exitOutput;
+    }
+
+    juce::TemporaryFile temporary (output, juce::TemporaryFile::useHiddenFile);
+    std::unique_ptr<juce::FileOutputStream> stream (temporary.getFile().createOutputStream());
+    if (stream == nullptr || stream->failedToOpen())
+    {
+        error = "cannot write " + output.getFullPathName() + ": "
+                + (stream != nullptr ? stream->getStatus().getErrorMessage() : juce::String ("permission denied"));
+        return exitOutput;
+    }
+
+    juce::WavAudioFormat wav;
+    std::unique_ptr<juce::AudioFormatWriter> writer (wav.createWriterFor (
+        stream.get(), sampleRate, (unsigned int) numChannels, settings.floatOutput ? 32 : 24, {}, 0));
+    if (writer == nullptr)
+    {
+        error = "cannot create a WAV writer for " + output.getFullPathName();
+        return exitOutput;
+    }
+    stream.release(); // now owned by the writer
+
+    // The plug-in, as a DAW sets it up: layout from the file, then prepare.
+    juce::String loadError;
+    auto plugin = qrvhost::loadPlugin (settings.bundle, sampleRate, settings.blockSize, loadError);
+    if (plugin == nullptr)
+    {
+        error = loadError;
+        return exitPlugin;
+    }
+
+    const auto channelSet = numChannels == 1 ? juce::AudioChannelSet::mono() : juce::AudioChannelSet::stereo();
+    juce::AudioProcessor::BusesLayout layout;
+    layout.inputBuses.add (channelSet);
+    layout.outputBuses.add (channelSet);
+    if (! plugin->setBusesLayout (layout))
+    {
+        error = "the plug-in refused the " + channelSet.getDescription() + " layout";
+        return exitPlugin;
+    }
+
+    plugin->setNonRealtime (true);
+    plugin->prepareToPlay (sampleRate, settings.blockSize);
+
+    // Parameters go through the host interface, like automation from a DAW.
+    for (const auto& spec : table.getSpecs())
+    {
+        const auto it = settings.parameters.find (spec.id);
+        if (it == settings.parameters.end())
+            continue;
+
+        auto* parameter = qrvhost::findParameter (*plugin, spec.id);
+        if (parameter == nullptr)
+        {
+            error = "the plug-in in " + settings.bundle.getFullPathName() + " has no parameter \"" + spec.id
+                    + "\" (a different version?)";
+            return exitPlugin;
+        }
+        parameter->beginChangeGesture();
+        parameter->setValueNotifyingHost (spec.toNormalised (it->second));
+        parameter->endChangeGesture();
+    }
+
+    juce::AudioBuffer<float> buffer (numChannels, settings.blockSize);
+    juce::MidiBuffer midi;
+    std::vector<std::vector<int>> intScratch ((size_t) numChannels, std::vector<int> ((size_t) settings.blockSize));
+
+    // VST3 delivers parameter changes with the next processed block. One silent block hands them
+    // over; preparing again then starts the render from the new settings (no parameter glides from
+    // the defaults) and makes the plug-in report the latency of the chosen oversampling.
+    buffer.clear();
+    plugin->processBlock (buffer, midi);
+    midi.clear();
+    plugin->releaseResources();
+    plugin->prepareToPlay (sampleRate, settings.blockSize);
+
+    const int latency = plugin->getLatencySamples();
+
+    report.pluginName = plugin->getName();
+    report.bundle = settings.bundle;
+    report.sampleRate = sampleRate;
+    report.numChannels = numChannels;
+    report.lengthInSamples = length;
+    report.latencySamples = latency;
+    report.input.reset (numChannels);
+    report.output.reset (numChannels);
+    report.parameterTexts.clear();
+    for (const auto& spec : table.getSpecs())
+    {
+        if (auto* parameter = qrvhost::findParameter (*plugin, spec.id))
+        {
+            const auto unit = parameter->getLabel().trim();
+            report.parameterTexts.add (spec.id + " = " + parameter->getText (parameter->getValue(), 64).trim()
+                                       + (unit.isNotEmpty() ? " " + unit : juce::String()));
+        }
+    }
+
+    // Stream: the first `latency` output samples are the plug-in's delay and are dropped; as many
+    // silent samples are fed after the end to flush the tail, so the output has the input's length.
+    const juce::int64 total = length + latency;
+    juce::int64 processed = 0;
+    juce::int64 toSkip = latency;
+    juce::int64 processTicks = 0;
+    int lastPermille = -1;
+
+    while (processed < total)
+    {
+        const int n = (int) juce::jmin<juce::int64> (settings.blockSize, total - processed);
+        buffer.setSize (numChannels, n, false, false, true);
+        buffer.clear();
+
+        const int available = (int) juce::jlimit<juce::int64> (0, n, length - processed);
+        if (available > 0)
+        {
+            if (! reader->read (&buffer, 0, available, processed, true, true))
+            {
+                error = "reading " + input.getFullPathName() + " failed at sample " + juce::String (processed);
+                return exitInput;
+            }
+            report.input.add (buffer, 0, available);
+        }
+
+        const auto before = juce::Time::getHighResolutionTicks();
+        plugin->processBlock (buffer, midi);
+        processTicks += juce::Time::getHighResolutionTicks() - before;
+        midi.clear();
+
+        if (plugin->getLatencySamples() != latency)
+        {
+            error = "the plug-in changed its latency during the render";
+            return exitProcessingFailed;
+        }
+
+        const int offset = (int) juce::jmin<juce::int64> (toSkip, n);
+        toSkip -= offset;
+        const int count = n - offset;
+        if (count > 0)
+        {
+            report.output.add (buffer, offset, count);
+
+            // Never hand NaN or infinity to the file writer (an integer conversion of them is undefined).
+            for (int ch = 0; ch < numChannels; ++ch)
+            {
+                auto* data = buffer.getWritePointer (ch, offset);
+                for (int i = 0; i < count; ++i)
+                    if (! std::isfinite (data[i]))
+                        data[i] = 0.0f;
+            }
+
+            if (! writeBlock (*writer, buffer, offset, count, settings.floatOutput, intScratch))
+            {
+                error = "writing " + output.getFullPathName() + " failed (disk full?)";
+                return exitOutput;
+            }
+        }
+
+        processed += n;
+        if (settings.onProgress != nullptr)
+        {
+            const int permille = (int) (1000 * processed / juce::jmax<juce::int64> (1, total));
+            if (permille != lastPermille)
+            {
+                lastPermille = permille;
+                settings.onProgress ((double) processed / (double) juce::jmax<juce::int64> (1, total));
+            }
+        }
+    }
+
+    plugin->releaseResources();
+    plugin.reset();
+    reader.reset();
+
+    const bool flushed = writer->flush();
+    writer.reset(); // completes the header and closes the file
+    if (! flushed || ! temporary.overwriteTargetFileWithTemporary())
+    {
+        error = "cannot write " + output.getFullPathName();
+        return exitOutput;
+    }
+
+    report.processSeconds = juce::Time::highResolutionTicksToSeconds (processTicks);
+    report.totalSeconds = juce::Time::highResolutionTicksToSeconds (juce::Time::getHighResolutionTicks() - startTicks);
+    return exitSuccess;
+}
+} // namespace qrvrender

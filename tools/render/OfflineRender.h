@@ -1,0 +1,72 @@
+#pragma once
+
+#include "ParameterSettings.h"
+
+#include <juce_audio_formats/juce_audio_formats.h>
+#include <juce_audio_processors/juce_audio_processors.h>
+
+#include <functional>
+
+namespace qrvrender
+{
+/** Exit codes of qrv-render, for scripts. */
+enum ExitCode
+{
+    exitSuccess = 0,
+    exitProcessingFailed = 1,
+    exitUsage = 2,  // bad option, unknown parameter or preset, value out of range, broken preset file
+    exitInput = 3,  // input missing, unreadable, not WAV/AIFF, or more than two channels
+    exitOutput = 4, // output not writable, or writing failed
+    exitPlugin = 5  // bundle missing or not loadable, layout refused
+};
+
+/** Level figures of a signal, over all channels. */
+struct SignalStats
+{
+    void reset (int numChannels);
+    void add (const juce::AudioBuffer<float>& buffer, int start, int numSamples);
+
+    double peakDb() const;
+    double rmsDb() const;
+    double dcOffset (int channel) const;
+
+    int channels = 0;
+    juce::int64 frames = 0;
+    double peak = 0.0;
+    double sumSquares = 0.0;
+    double sum[2]{};
+    juce::int64 clipped = 0; // |x| > 1: clipped in an integer file
+    juce::int64 nonFinite = 0;
+};
+
+struct RenderSettings
+{
+    juce::File input;
+    juce::File output;
+    juce::File bundle;
+    int blockSize = 512;
+    bool floatOutput = false;
+    ParameterValues parameters; // own units, applied in host order
+    std::function<void (double fraction)> onProgress;
+};
+
+struct RenderReport
+{
+    juce::String pluginName;
+    juce::File bundle;
+    double sampleRate = 0.0;
+    int numChannels = 0;
+    juce::int64 lengthInSamples = 0;
+    int latencySamples = 0;
+    double processSeconds = 0.0; // time spent inside the plug-in
+    double totalSeconds = 0.0;
+    SignalStats input;
+    SignalStats output;
+    juce::StringArray parameterTexts; // "drive = 5.0000 x" as the plug-in shows it
+};
+
+/** Streams a WAV or AIFF file through the hosted plug-in, with latency compensation, into a WAV
+    file of exactly the input's length. Runs on the message thread. On failure returns an exit code
+    and a message, and leaves no output file behind. */
+int renderFile (const RenderSettings& settings, const ParameterTable& table, RenderReport& report, juce::String& error);
+} // namespace qrvrender

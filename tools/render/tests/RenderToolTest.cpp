@@ -1,0 +1,421 @@
+// Runs the qrv-render executable on generated files and checks what it writes.
+
+#include <gtest/gtest.h>
+
+#include <juce_audio_formats/juce_audio_formats.h>
+#include <juce_dsp/juce_dsp.h>
+
+#include <cmath>
+#include <cstdlib>
+
+namespace
+{
+constexpr double testRate = 48000.0;
+
+juce::File testDir()
+{
+    const juce::File dir (QRV_RENDER_TEST_DIR);
+    (void) dir.createDirectory();
+    return dir;
+}
+
+struct RunResult
+{
+    int exitCode = -1;
+    juce::String text;
+};
+
+RunResult runRender (const juce::StringArray& args, bool quiet = true)
+{
+    // The renderer looks for user presets under these; keep it inside the build.
+    const juce::String home (QRV_TEST_HOME);
+    ::setenv ("HOME", home.toRawUTF8(), 1);
+    ::setenv ("XDG_CONFIG_HOME", (home + "/.config").toRawUTF8(), 1);
+
+    juce::StringArray command{ QRV_RENDER_EXE, "--plugin", QRV_VST3_BUNDLE };
+    if (quiet)
+        command.add ("--quiet");
+    command.addArray (args);
+
+    juce::ChildProcess process;
+    RunResult result;
+    if (! process.start (command, juce::ChildProcess::wantStdOut | juce::ChildProcess::wantStdErr))
+    {
+        result.text = "could not start " + command.joinIntoString (" ");
+        return result;
+    }
+    result.text = process.readAllProcessOutput();
+    if (process.waitForProcessToFinish (120000))
+        result.exitCode = (int) process.getExitCode();
+    return result;
+}
+
+/** A deterministic test signal: a bass tone, a mid tone and a little noise, different per channel. */
+juce::AudioBuffer<float> makeSignal (int numChannels, int numSamples)
+{
+    juce::AudioBuffer<float> buffer (numChannels, numSamples);
+    juce::Random random (1234);
+    for (int ch = 0; ch < numChannels; ++ch)
+    {
+        auto* data = buffer.getWritePointer (ch);
+        const double bass = 70.0 + 11.0 * ch;
+        const double mid = 1234.5 - 100.0 * ch;
+        for (int i = 0; i < numSamples; ++i)
+        {
+            const double t = i / testRate;
+            data[i] = (float) (0.4 * std::sin (juce::MathConstants<double>::twoPi * bass * t)
+                               + 0.2 * std::sin (juce::MathConstants<double>::twoPi * mid * t + ch)
+                               + 0.05 * (random.nextDouble() * 2.0 - 1.0));
+        }
+    }
+    return buffer;
+}
+
+void writeAudio (const juce::File& file, const juce::AudioBuffer<float>& buffer, int bits, bool aiff = false)
+{
+    (void) file.deleteFile();
+    std::unique_ptr<juce::AudioFormat> format;
+    if (aiff)
+        format = std::make_unique<juce::AiffAudioFormat>();
+    else
+        format = std::make_unique<juce::WavAudioFormat>();
+
+    auto stream = file.createOutputStream();
+    ASSERT_NE (stream, nullptr);
+    std::unique_ptr<juce::AudioFormatWriter> writer (
+        format->createWriterFor (stream.get(), testRate, (unsigned int) buffer.getNumChannels(), bits, {}, 0));
+    ASSERT_NE (writer, nullptr);
+    stream.release();
+    ASSERT_TRUE (writer->writeFromAudioSampleBuffer (buffer, 0, buffer.getNumSamples()));
+}
+
+struct AudioFile
+{
+    juce::AudioBuffer<float> buffer;
+    double sampleRate = 0.0;
+    int bitsPerSample = 0;
+    bool isFloat = false;
+};
+
+AudioFile readAudio (const juce::File& file)
+{
+    juce::AudioFormatManager formats;
+    formats.registerBasicFormats();
+    std::unique_ptr<juce::AudioFormatReader> reader (formats.createReaderFor (file));
+    AudioFile result;
+    if (reader == nullptr)
+        return result;
+    result.buffer.setSize ((int) reader->numChannels, (int) reader->lengthInSamples);
+    reader->read (&result.buffer, 0, (int) reader->lengthInSamples, 0, true, true);
+    result.sampleRate = reader->sampleRate;
+    result.bitsPerSample = (int) reader->bitsPerSample;
+    result.isFloat = reader->usesFloatingPointData;
+    return result;
+}
+
+float maxDifference (const juce::AudioBuffer<float>& a, const juce::AudioBuffer<float>& b)
+{
+    if (a.getNumChannels() != b.getNumChannels() || a.getNumSamples() != b.getNumSamples())
+        return std::numeric_limits<float>::infinity();
+    float worst = 0.0f;
+    for (int ch = 0; ch < a.getNumChannels(); ++ch)
+        for (int i = 0; i < a.getNumSamples(); ++i)
+            worst = std::max (worst, std::abs (a.getSample (ch, i) - b.getSample (ch, i)));
+    return worst;
+}
+
+/** A fresh output path with nothing at it. */
+juce::File freshOutput (const juce::String& name)
+{
+    auto file = testDir().getChildFile (name);
+    (void) file.deleteFile();
+    return file;
+}
+
+bool hiddenLeftovers (const juce::File& dir, const juce::String& stem)
+{
+    for (const auto& f : dir.findChildFiles (juce::File::findFiles, false, "." + stem + "*"))
+        if (f.exists())
+            return true;
+    return false;
+}
+} // namespace
+
+//==============================================================================
+struct LengthCase
+{
+    const char* name;
+    int channels;
+    int samples;
+    bool aiff;
+    std::vector<const char*> args;
+};
+
+TEST (RenderTool, OutputHasExactlyTheInputLength)
+{
+    const std::vector<LengthCase> cases{
+        { "mono-default", 1, 24123, false, {} },
+        { "stereo-aiff-8x-block100", 2, 24123, true, { "--set", "oversampling=8X", "--block", "100" } },
+        { "stereo-1x-bigblock", 2, 5000, false, { "--set", "oversampling=1X", "--block", "8192" } },
+        { "shorter-than-latency", 2, 7, false, { "--set", "oversampling=8X" } },
+        { "empty", 2, 0, false, {} },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        const auto input = testDir().getChildFile (juce::String ("len-") + c.name + (c.aiff ? ".aif" : ".wav"));
+        writeAudio (input, makeSignal (c.channels, c.samples), c.aiff ? 24 : 32, c.aiff);
+        const auto output = freshOutput (juce::String ("len-") + c.name + "-out.wav");
+
+        juce::StringArray args;
+        for (auto* a : c.args)
+            args.add (a);
+        args.add (input.getFullPathName());
+        args.add (output.getFullPathName());
+
+        const auto run = runRender (args);
+        ASSERT_EQ (run.exitCode, 0) << run.text;
+
+        const auto rendered = readAudio (output);
+        EXPECT_EQ (rendered.buffer.getNumChannels(), c.channels);
+        EXPECT_EQ (rendered.buffer.getNumSamples(), c.samples);
+        EXPECT_EQ (rendered.sampleRate, testRate);
+        // 24-bit integer unless asked for float.
+        EXPECT_EQ (rendered.bitsPerSample, 24);
+        EXPECT_FALSE (rendered.isFloat);
+    }
+}
+
+TEST (RenderTool, MixZeroAt1XPassesTheInputUnchanged)
+{
+    struct Case
+    {
+        const char* name;
+        int inputBits;
+        bool floatOutput;
+    };
+    for (const auto& c : { Case{ "float", 32, true }, Case{ "int24", 24, false } })
+    {
+        SCOPED_TRACE (c.name);
+        const auto input = testDir().getChildFile (juce::String ("identity-in-") + c.name + ".wav");
+        writeAudio (input, makeSignal (2, 30000), c.inputBits);
+        const auto output = freshOutput (juce::String ("identity-out-") + c.name + ".wav");
+
+        juce::StringArray args{ "--set", "mix=0", "--set", "oversampling=1X" };
+        if (c.floatOutput)
+            args.add ("--float");
+        args.add (input.getFullPathName());
+        args.add (output.getFullPathName());
+
+        const auto run = runRender (args);
+        ASSERT_EQ (run.exitCode, 0) << run.text;
+
+        const auto original = readAudio (input);
+        const auto rendered = readAudio (output);
+        EXPECT_EQ (rendered.isFloat, c.floatOutput);
+        EXPECT_EQ (maxDifference (original.buffer, rendered.buffer), 0.0f);
+    }
+}
+
+TEST (RenderTool, MixZeroAt4XEqualsTheBareOversamplerAligned)
+{
+    constexpr int numSamples = 30011;
+    constexpr int block = 512;
+    const auto signal = makeSignal (2, numSamples);
+    const auto input = testDir().getChildFile ("oversampled-in.wav");
+    writeAudio (input, signal, 32);
+    const auto output = freshOutput ("oversampled-out.wav");
+
+    const auto run = runRender (
+        { "--set", "mix=0", "--set", "oversampling=4X", "--float", input.getFullPathName(), output.getFullPathName() },
+        false);
+    ASSERT_EQ (run.exitCode, 0) << run.text;
+
+    // Reference: the same input, padded with the latency, through a bare 4X round trip with
+    // the same settings, then trimmed by that latency.
+    juce::dsp::Oversampling<float> oversampler (2, 2, juce::dsp::Oversampling<float>::filterHalfBandFIREquiripple, true,
+                                                true);
+    oversampler.initProcessing (block);
+    const int latency = (int) oversampler.getLatencyInSamples();
+    ASSERT_GT (latency, 0);
+
+    juce::AudioBuffer<float> padded (2, numSamples + latency);
+    padded.clear();
+    for (int ch = 0; ch < 2; ++ch)
+        padded.copyFrom (ch, 0, signal, ch, 0, numSamples);
+    juce::dsp::AudioBlock<float> whole (padded);
+    for (int start = 0; start < padded.getNumSamples(); start += block)
+    {
+        auto part = whole.getSubBlock ((size_t) start, (size_t) std::min (block, padded.getNumSamples() - start));
+        oversampler.processSamplesUp (part);
+        oversampler.processSamplesDown (part);
+    }
+    juce::AudioBuffer<float> reference (2, numSamples);
+    for (int ch = 0; ch < 2; ++ch)
+        reference.copyFrom (ch, 0, padded, ch, latency, numSamples);
+
+    const auto rendered = readAudio (output);
+    EXPECT_LE (maxDifference (reference, rendered.buffer), 1.0e-6f);
+    // The round trip is not a plain copy: the comparison would catch a missing oversampler.
+    EXPECT_GT (maxDifference (signal, rendered.buffer), 1.0e-6f);
+
+    // The summary names the latency it compensated.
+    EXPECT_EQ (run.text.fromFirstOccurrenceOf ("latency", false, false).trim().getIntValue(), latency) << run.text;
+}
+
+TEST (RenderTool, ParametersApplyFromTheFirstSample)
+{
+    const auto signal = makeSignal (2, 20000);
+    const auto input = testDir().getChildFile ("gain-in.wav");
+    writeAudio (input, signal, 32);
+    const auto output = freshOutput ("gain-out.wav");
+
+    const auto run = runRender ({ "--set", "mix=0", "--set", "oversampling=1X", "--set", "output=-6dB", "--float",
+                                  input.getFullPathName(), output.getFullPathName() });
+    ASSERT_EQ (run.exitCode, 0) << run.text;
+
+    // No 20 ms glide from the default 0 dB: the gain holds from sample 0.
+    const float gain = std::pow (10.0f, -6.0f / 20.0f);
+    juce::AudioBuffer<float> expected (signal);
+    expected.applyGain (gain);
+    EXPECT_LE (maxDifference (expected, readAudio (output).buffer), 1.0e-6f);
+}
+
+TEST (RenderTool, PresetsEqualTheirValuesSetOneByOne)
+{
+    const auto input = testDir().getChildFile ("preset-in.wav");
+    writeAudio (input, makeSignal (2, 24000), 32);
+
+    auto render = [&] (const juce::String& name, juce::StringArray args)
+    {
+        const auto output = freshOutput ("preset-" + name + ".wav");
+        args.addArray ({ "--float", input.getFullPathName(), output.getFullPathName() });
+        const auto run = runRender (args);
+        EXPECT_EQ (run.exitCode, 0) << name << ": " << run.text;
+        return readAudio (output).buffer;
+    };
+
+    // "04. Console Crush": drive 7, mix 0.7, 100 to 350 Hz, CRUSH, output -2 dB, tone 0,
+    // presence 3 dB, 8X, auto gain on.
+    const auto presetFile = testDir().getChildFile ("console.qrvpreset");
+    ASSERT_TRUE (presetFile.replaceWithText (R"(<?xml version="1.0" encoding="UTF-8"?>
+<PARAMETERS>
+  <PARAM id="drive" value="7.0"/>
+  <PARAM id="mix" value="0.7"/>
+  <PARAM id="low_freq" value="100.0"/>
+  <PARAM id="high_freq" value="350.0"/>
+  <PARAM id="mode" value="2.0"/>
+  <PARAM id="output" value="-2.0"/>
+  <PARAM id="tone" value="0.0"/>
+  <PARAM id="presence" value="3.0"/>
+  <PARAM id="oversampling" value="3.0"/>
+  <PARAM id="auto_gain" value="1.0"/>
+  <PARAM id="bypass" value="0.0"/>
+</PARAMETERS>
+)"));
+
+    const auto byName = render ("factory", { "--preset", "04. Console Crush" });
+    const auto bySet = render ("set", { "--set",        "drive=7",   "--set",           "mix=0.7", "--set",
+                                        "low_freq=100", "--set",     "high_freq=350",   "--set",   "mode=CRUSH",
+                                        "--set",        "output=-2", "--set",           "tone=0",  "--set",
+                                        "presence=3",   "--set",     "oversampling=8X", "--set",   "auto_gain=on" });
+    const auto byFile = render ("file", { "--preset", presetFile.getFullPathName() });
+    const auto defaults = render ("defaults", {});
+
+    ASSERT_EQ (byName.getNumSamples(), 24000);
+    EXPECT_EQ (maxDifference (byName, bySet), 0.0f);
+    EXPECT_EQ (maxDifference (byName, byFile), 0.0f);
+    EXPECT_GT (maxDifference (byName, defaults), 0.01f);
+
+    // A --set after the preset overrides it.
+    const auto overridden = render ("override", { "--preset", "console crush", "--set", "mix=0", "--set",
+                                                  "oversampling=1X", "--set", "output=0", "--set", "presence=0" });
+    EXPECT_EQ (maxDifference (overridden, readAudio (input).buffer), 0.0f);
+}
+
+//==============================================================================
+struct FailureCase
+{
+    const char* name;
+    std::vector<juce::String> args; // "IN" and "OUT" stand for the input and output paths
+    int exitCode;
+    const char* message;
+};
+
+TEST (RenderTool, BadRequestsFailWithoutWritingAnything)
+{
+    const auto dir = testDir();
+    const auto input = dir.getChildFile ("fail-in.wav");
+    writeAudio (input, makeSignal (2, 4800), 32);
+
+    const auto threeChannels = dir.getChildFile ("fail-3ch.wav");
+    writeAudio (threeChannels, makeSignal (3, 4800), 32);
+    const auto notAudio = dir.getChildFile ("fail-text.wav");
+    ASSERT_TRUE (notAudio.replaceWithText ("this is not a WAV file"));
+
+    const auto badXml = dir.getChildFile ("fail-broken.qrvpreset");
+    ASSERT_TRUE (badXml.replaceWithText ("<PARAMETERS><PARAM id=\"drive\" val")); // cut short
+    const auto wrongRoot = dir.getChildFile ("fail-root.qrvpreset");
+    ASSERT_TRUE (wrongRoot.replaceWithText ("<STATE><PARAM id=\"drive\" value=\"5\"/></STATE>"));
+    const auto outOfRange = dir.getChildFile ("fail-range.qrvpreset");
+    ASSERT_TRUE (outOfRange.replaceWithText ("<PARAMETERS><PARAM id=\"drive\" value=\"50\"/></PARAMETERS>"));
+    const auto notNumber = dir.getChildFile ("fail-nan.qrvpreset");
+    ASSERT_TRUE (notNumber.replaceWithText ("<PARAMETERS><PARAM id=\"mix\" value=\"loud\"/></PARAMETERS>"));
+
+    const std::vector<FailureCase> cases{
+        { "unknown parameter", { "--set", "warmth=3", "IN", "OUT" }, 2, "unknown parameter \"warmth\"" },
+        { "value above range", { "--set", "drive=12", "IN", "OUT" }, 2, "1 to 10" },
+        { "value below range", { "--set", "output=-20", "IN", "OUT" }, 2, "-12 to 6 dB" },
+        { "not a number", { "--set", "tone=lots", "IN", "OUT" }, 2, "-12 to 12 dB" },
+        { "unknown choice", { "--set", "mode=LOUD", "IN", "OUT" }, 2, "WARM, GRIT, CRUSH" },
+        { "unknown oversampling", { "--set", "oversampling=16X", "IN", "OUT" }, 2, "1X, 2X, 4X, 8X" },
+        { "missing value", { "--set", "drive", "IN", "OUT" }, 2, "id=value" },
+        { "unknown preset", { "--preset", "99. Nothing", "IN", "OUT" }, 2, "unknown preset" },
+        { "preset not XML", { "--preset", badXml.getFullPathName(), "IN", "OUT" }, 2, "cannot read the preset" },
+        { "preset wrong root", { "--preset", wrongRoot.getFullPathName(), "IN", "OUT" }, 2, "<STATE>" },
+        { "preset out of range", { "--preset", outOfRange.getFullPathName(), "IN", "OUT" }, 2, "1 to 10" },
+        { "preset not a number", { "--preset", notNumber.getFullPathName(), "IN", "OUT" }, 2, "not a number" },
+        { "missing preset file", { "--preset", "nowhere/x.qrvpreset", "IN", "OUT" }, 2, "not found" },
+        { "bad block size", { "--block", "0", "IN", "OUT" }, 2, "--block" },
+        { "missing input", { dir.getChildFile ("no-such-file.wav").getFullPathName(), "OUT" }, 3, "not found" },
+        { "three channels", { threeChannels.getFullPathName(), "OUT" }, 3, "3 channels" },
+        { "not audio", { notAudio.getFullPathName(), "OUT" }, 3, "not a WAV or AIFF" },
+        { "output folder missing",
+          { "IN", dir.getChildFile ("no-such-dir/out.wav").getFullPathName() },
+          4,
+          "does not exist" },
+        { "output is a folder", { "IN", dir.getFullPathName() }, 4, "is a folder" },
+        { "plug-in missing",
+          { "--plugin", dir.getChildFile ("none.vst3").getFullPathName(), "IN", "OUT" },
+          5,
+          "not found" },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        const auto output = freshOutput ("fail-out.wav");
+
+        juce::StringArray args;
+        for (const auto& a : c.args)
+            args.add (a == "IN" ? input.getFullPathName() : a == "OUT" ? output.getFullPathName() : a);
+
+        const auto run = runRender (args);
+        EXPECT_EQ (run.exitCode, c.exitCode) << run.text;
+        EXPECT_TRUE (run.text.contains (c.message)) << run.text;
+        EXPECT_FALSE (output.exists());
+        EXPECT_FALSE (hiddenLeftovers (dir, "fail-out"));
+    }
+}
+
+TEST (RenderTool, FailedRenderLeavesAnExistingOutputUntouched)
+{
+    const auto output = testDir().getChildFile ("keep-out.wav");
+    ASSERT_TRUE (output.replaceWithText ("previous render"));
+
+    const auto run =
+        runRender ({ testDir().getChildFile ("no-such-input.wav").getFullPathName(), output.getFullPathName() });
+    EXPECT_EQ (run.exitCode, 3) << run.text;
+    EXPECT_EQ (output.loadFileAsString(), "previous render");
+}
