@@ -1,20 +1,87 @@
 #pragma once
 
+#include "editor/PowerButton.h"
+#include "editor/QRVKnob.h"
+#include "editor/QRVLookAndFeel.h"
+#include "editor/SegmentedControl.h"
+#include "editor/SpectrumDisplay.h"
+#include "editor/TransferCurveComponent.h"
+#include "editor/VUMeterComponent.h"
+#include "editor/WaveformDisplay.h"
+#include "presets/PresetBar.h"
+
 #include <juce_audio_processors/juce_audio_processors.h>
 
 class QRVHmx07AudioProcessor;
 
-/** The plug-in window, 900 x 580. */
-class QRVHmx07AudioProcessorEditor : public juce::AudioProcessorEditor
+/** The plug-in window, fixed at 900 x 580: preset bar, title, oversampling and power in the
+    header; transfer curve, waveform and spectrum; five knobs; level readouts and meter in the
+    footer. Every control is bound to its parameter; a 33 ms tick moves the analysis data from the
+    processor into the displays. */
+class QRVHmx07AudioProcessorEditor : public juce::AudioProcessorEditor, public juce::Timer
 {
 public:
+    static constexpr int editorWidth = 900;
+    static constexpr int editorHeight = 580;
+    static constexpr int refreshIntervalMs = 33;
+
     explicit QRVHmx07AudioProcessorEditor (QRVHmx07AudioProcessor&);
     ~QRVHmx07AudioProcessorEditor() override;
 
+    void mouseDown (const juce::MouseEvent&) override;
     void paint (juce::Graphics&) override;
+    void resized() override;
+
+    /** Opens the about box (asynchronous, modal). */
+    void showAboutBox();
+
+    /** One refresh tick at the given millisecond counter: analyses the latest spectrum block,
+        feeds the displays and the meter, and repaints the live parts. */
+    void refresh (juce::uint32 nowMs);
+
+    /** The header area that opens the about box when clicked. */
+    juce::Rectangle<int> getAboutArea() const noexcept { return aboutArea; }
+
+    /** The text of the about box. */
+    static juce::String getAboutText();
+    /** The one-line credit in the footer. */
+    static juce::String getFooterCredit();
+
+    QRVHmx07AudioProcessor& audioProcessor;
+
+    QRVLookAndFeel editorLookAndFeel;
+    PresetBar presetBar;
+    SegmentedControl oversamplingSelector;
+    PowerButton powerButton;
+    TransferCurveComponent transferCurve;
+    WaveformDisplay waveformDisplay;
+    SpectrumDisplay spectrumDisplay;
+    juce::ComboBox modeBox;
+    juce::ComboBox viewBox;
+    QRVKnob driveKnob;
+    QRVKnob toneKnob;
+    QRVKnob mixKnob;
+    QRVKnob outputKnob;
+    QRVKnob presenceKnob;
+    VUMeterComponent vuMeter;
 
 private:
-    QRVHmx07AudioProcessor& processor;
+    using SliderAttachment = juce::AudioProcessorValueTreeState::SliderAttachment;
+
+    void timerCallback() override;
+    void drawLevelReadout (juce::Graphics&, juce::Rectangle<int> area, const juce::String& caption, float dB);
+
+    std::unique_ptr<SliderAttachment> driveAttachment;
+    std::unique_ptr<SliderAttachment> toneAttachment;
+    std::unique_ptr<SliderAttachment> mixAttachment;
+    std::unique_ptr<SliderAttachment> outputAttachment;
+    std::unique_ptr<SliderAttachment> presenceAttachment;
+    std::unique_ptr<juce::ParameterAttachment> modeAttachment;
+    std::unique_ptr<juce::ParameterAttachment> oversamplingAttachment;
+    std::unique_ptr<juce::ParameterAttachment> bypassAttachment;
+
+    juce::Rectangle<int> aboutArea;
+    juce::int64 lastTimerMs = 0;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (QRVHmx07AudioProcessorEditor)
 };

@@ -1,0 +1,225 @@
+#include "PresetBar.h"
+
+namespace
+{
+const juce::Colour arrowFill{ 0xff1a1a1a };
+const juce::Colour buttonFill{ 0xff111111 };
+const juce::Colour buttonText{ 0xffaaaaaa };
+
+void styleButton (juce::TextButton& button, const juce::String& text, juce::Colour fill, juce::LookAndFeel* lookAndFeel)
+{
+    button.setButtonText (text);
+    button.setLookAndFeel (lookAndFeel);
+    button.setColour (juce::TextButton::buttonColourId, fill);
+    button.setColour (juce::TextButton::textColourOffId, buttonText);
+}
+
+/** The file a preset of this (trimmed, usable) name is written to. Built from the folder's full
+    path, as the manager does, so that a leading '~' stays part of the name. */
+juce::File presetFileFor (const juce::File& folder, const juce::String& name)
+{
+    return juce::File (juce::File::addTrailingSeparator (folder.getFullPathName()) + name
+                       + PresetManager::fileExtension);
+}
+} // namespace
+
+PresetBar::PresetBar (PresetManager& manager, juce::UndoManager& undo, juce::LookAndFeel* barLookAndFeel)
+    : presetManager (manager)
+    , undoManager (undo)
+{
+    presetBox.setLookAndFeel (barLookAndFeel);
+    presetBox.setJustificationType (juce::Justification::centredLeft);
+    addAndMakeVisible (presetBox);
+    presetBox.onChange = [this]
+    {
+        const int id = presetBox.getSelectedId();
+        if (id - 1 >= 0)
+            presetManager.loadPreset (id - 1);
+    };
+
+    styleButton (prevButton, juce::String::charToString ((juce::juce_wchar) 0x25c0), arrowFill, barLookAndFeel);
+    addAndMakeVisible (prevButton);
+    styleButton (nextButton, juce::String::charToString ((juce::juce_wchar) 0x25b6), arrowFill, barLookAndFeel);
+    addAndMakeVisible (nextButton);
+    // Square inner edges: the default text indents of a 20 px button would leave no room for the
+    // arrow glyph, which the framework then elides to "...".
+    for (auto* arrow : { &prevButton, &nextButton })
+        arrow->setConnectedEdges (juce::Button::ConnectedOnLeft | juce::Button::ConnectedOnRight);
+    prevButton.onClick = [this] { stepPreset (-1); };
+    nextButton.onClick = [this] { stepPreset (+1); };
+
+    styleButton (saveButton, "SAVE", buttonFill, barLookAndFeel);
+    addAndMakeVisible (saveButton);
+    styleButton (deleteButton, "DEL", buttonFill, barLookAndFeel);
+    addAndMakeVisible (deleteButton);
+    styleButton (undoButton, juce::String::charToString ((juce::juce_wchar) 0x21a9), buttonFill, barLookAndFeel);
+    addAndMakeVisible (undoButton);
+    styleButton (redoButton, juce::String::charToString ((juce::juce_wchar) 0x21aa), buttonFill, barLookAndFeel);
+    addAndMakeVisible (redoButton);
+
+    saveButton.onClick = [this] { showSaveDialog(); };
+    deleteButton.onClick = [this] { deleteCurrentPreset(); };
+    undoButton.onClick = [this] { undoManager.undo(); };
+    redoButton.onClick = [this] { undoManager.redo(); };
+
+    refreshPresetBox();
+}
+
+PresetBar::~PresetBar()
+{
+    // An open save dialog closes with the bar; its pending callback finds the bar gone.
+    if (saveDialog != nullptr)
+        saveDialog->exitModalState (0);
+    saveDialog.reset();
+    failureMessage = {};
+
+    presetBox.setLookAndFeel (nullptr);
+    for (auto* button : { &prevButton, &nextButton, &saveButton, &deleteButton, &undoButton, &redoButton })
+        button->setLookAndFeel (nullptr);
+}
+
+void PresetBar::refreshPresetBox()
+{
+    presetBox.clear (juce::dontSendNotification);
+
+    for (int i = 0; i < presetManager.entries.size(); ++i)
+        presetBox.addItem (presetManager.entries.getReference (i).name, i + 1);
+
+    presetBox.setSelectedId (presetManager.currentIndex + 1, juce::dontSendNotification);
+}
+
+void PresetBar::stepPreset (int delta)
+{
+    const int n = presetManager.entries.size();
+    if (n > 0)
+        presetManager.loadPreset (((presetManager.currentIndex + delta) % n + n) % n);
+    refreshPresetBox();
+}
+
+void PresetBar::deleteCurrentPreset()
+{
+    auto& entries = presetManager.entries;
+    const int i = presetManager.currentIndex;
+
+    if ((unsigned int) i < (unsigned int) entries.size() && ! entries.getReference (i).isFactory)
+    {
+        (void) entries.getReference (i).file.deleteFile();
+        presetManager.refreshPresetList();
+
+        const int m = entries.size();
+        presetManager.currentIndex = juce::jmin (i, juce::jmax (m - 1, 0));
+        if (m > 0)
+            presetManager.loadPreset (presetManager.currentIndex);
+    }
+
+    refreshPresetBox();
+}
+
+void PresetBar::showSaveDialog()
+{
+    if (saveDialog != nullptr)
+    {
+        saveDialog->toFront (true);
+        return;
+    }
+
+    saveDialog =
+        std::make_unique<juce::AlertWindow> ("Save Preset", "Name this preset:", juce::MessageBoxIconType::NoIcon);
+    saveDialog->addTextEditor ("name", "My Preset");
+    saveDialog->addButton ("Save", 1, juce::KeyPress (juce::KeyPress::returnKey));
+    saveDialog->addButton ("Cancel", 0, juce::KeyPress (juce::KeyPress::escapeKey));
+
+    // The callback may run after the bar is gone (the host closed the editor): it only goes
+    // through a safe pointer, and never touches the window, which the bar deletes itself.
+    saveDialog->enterModalState (true,
+                                 juce::ModalCallbackFunction::create (
+                                     [bar = juce::Component::SafePointer<PresetBar> (this)] (int result)
+                                     {
+                                         if (bar != nullptr)
+                                             bar->saveDialogFinished (result);
+                                     }),
+                                 false);
+
+    // Focus would go to the Save button (buttons come first in the dialog's focus order): put it
+    // in the name field instead, with the suggested name selected, so typing replaces it.
+    if (auto* nameField = saveDialog->getTextEditor ("name"))
+        nameField->grabKeyboardFocus();
+}
+
+void PresetBar::saveDialogFinished (int result)
+{
+    if (saveDialog == nullptr)
+        return;
+
+    const auto name = saveDialog->getTextEditorContents ("name");
+    saveDialog.reset();
+
+    if (result != 1)
+        return;
+
+    const auto problem = savePresetNamed (name);
+    if (problem.isNotEmpty())
+        failureMessage = juce::AlertWindow::showScopedAsync (juce::MessageBoxOptions()
+                                                                 .withIconType (juce::MessageBoxIconType::WarningIcon)
+                                                                 .withTitle ("Preset Not Saved")
+                                                                 .withMessage (problem)
+                                                                 .withButton ("OK"),
+                                                             nullptr);
+}
+
+juce::String PresetBar::savePresetNamed (const juce::String& name)
+{
+    const auto trimmed = name.trim();
+    const auto& folder = presetManager.getPresetFolder();
+    juce::String problem;
+
+    if (trimmed.isEmpty())
+        problem = "Type a name for the preset.";
+    else if (! PresetManager::isUsableName (trimmed))
+        problem = "\"" + trimmed
+                  + "\" cannot be used as a file name. Leave out / \\ : * ? \" < > | and control characters; "
+                    "\".\", \"..\" and device names such as CON or NUL are not allowed either.";
+    else if (folder == juce::File())
+        problem = "This system reports no folder for user presets, so presets cannot be saved.";
+    else
+    {
+        const auto file = presetFileFor (folder, trimmed);
+
+        if (file.existsAsFile() && ! file.hasWriteAccess())
+            problem = "The preset file " + file.getFullPathName() + " is read-only.";
+        else if (! presetManager.savePreset (trimmed))
+            problem = "The current settings could not be stored.";
+        else
+        {
+            // The manager does not report a failed write: check that the file is there and listed.
+            const int current = presetManager.currentIndex;
+            const bool listed = juce::isPositiveAndBelow (current, presetManager.entries.size())
+                                && ! presetManager.entries.getReference (current).isFactory
+                                && presetManager.entries.getReference (current).name == trimmed;
+
+            if (! file.existsAsFile() || ! listed)
+                problem = "The preset could not be written to the folder " + folder.getFullPathName() + ".";
+        }
+    }
+
+    refreshPresetBox();
+    return problem;
+}
+
+void PresetBar::resized()
+{
+    auto bounds = getLocalBounds();
+    const int bw = bounds.getWidth() / 4;
+
+    auto top = bounds.removeFromTop (26);
+    nextButton.setBounds (top.removeFromRight (22).reduced (1));
+    prevButton.setBounds (top.removeFromRight (22).reduced (1));
+    presetBox.setBounds (top.reduced (1));
+
+    bounds.removeFromTop (4);
+
+    saveButton.setBounds (bounds.removeFromLeft (bw).reduced (1));
+    deleteButton.setBounds (bounds.removeFromLeft (bw).reduced (1));
+    undoButton.setBounds (bounds.removeFromLeft (bw).reduced (1));
+    redoButton.setBounds (bounds.reduced (1));
+}

@@ -1,0 +1,58 @@
+#pragma once
+
+#include "PresetManager.h"
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+/** The header strip for presets and undo: a list of all presets with previous/next arrows, and
+    SAVE, DEL, undo and redo buttons. The list and the current index belong to the PresetManager,
+    the history to the UndoManager; the bar keeps nothing of its own. Message thread only. */
+class PresetBar : public juce::Component
+{
+public:
+    /** `lookAndFeel` is used by every child and must outlive the bar. */
+    PresetBar (PresetManager& presetManager, juce::UndoManager& undoManager, juce::LookAndFeel* lookAndFeel);
+    ~PresetBar() override;
+
+    /** Refills the list from the manager and selects its current entry. */
+    void refreshPresetBox();
+
+    /** Opens the modal "Save Preset" dialog (or brings an open one to the front). The dialog
+        belongs to the bar and closes with it. */
+    void showSaveDialog();
+
+    /** Saves the current settings as the user preset `name` and refills the list. Returns an
+        empty string on success, else the reason the preset was not saved, for the user. */
+    juce::String savePresetNamed (const juce::String& name);
+
+    /** Deletes the current user preset's file and applies the entry that takes its place.
+        Factory presets are never deleted. Refills the list. */
+    void deleteCurrentPreset();
+
+    /** Applies the previous (-1) or next (+1) entry, wrapping around the whole list. */
+    void stepPreset (int delta);
+
+    /** The open save dialog, or null. */
+    juce::AlertWindow* getSaveDialog() const noexcept { return saveDialog.get(); }
+
+    void resized() override;
+
+    PresetManager& presetManager;
+    juce::UndoManager& undoManager;
+
+    juce::ComboBox presetBox;
+    juce::TextButton prevButton;
+    juce::TextButton nextButton;
+    juce::TextButton saveButton;
+    juce::TextButton deleteButton;
+    juce::TextButton undoButton;
+    juce::TextButton redoButton;
+
+private:
+    void saveDialogFinished (int result);
+
+    std::unique_ptr<juce::AlertWindow> saveDialog;
+    juce::ScopedMessageBox failureMessage; // "Preset Not Saved", closed with the bar
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PresetBar)
+};

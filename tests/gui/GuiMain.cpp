@@ -1,0 +1,61 @@
+#include <gtest/gtest.h>
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <dlfcn.h>
+
+namespace
+{
+/** A bare X server has no window manager, so the atoms a window manager creates (WM_PROTOCOLS,
+    WM_STATE, _NET_WM_STATE and their kin) do not exist yet. JUCE looks them up without creating
+    them and would then write or read a window property with atom 0, which the server answers
+    with a fatal error. Creating them first gives the server the state every desktop has. */
+bool createWindowManagerAtoms (const char* display)
+{
+    void* x11 = dlopen ("libX11.so.6", RTLD_NOW | RTLD_LOCAL);
+    if (x11 == nullptr)
+        return false;
+
+    using OpenDisplay = void* (*) (const char*);
+    using InternAtom = unsigned long (*) (void*, const char*, int);
+    auto openDisplay = reinterpret_cast<OpenDisplay> (dlsym (x11, "XOpenDisplay"));
+    auto internAtom = reinterpret_cast<InternAtom> (dlsym (x11, "XInternAtom"));
+    if (openDisplay == nullptr || internAtom == nullptr)
+        return false;
+
+    // The connection stays open for the whole run: a server whose last client leaves resets
+    // itself and forgets the atoms again.
+    void* connection = openDisplay (display);
+    if (connection == nullptr)
+        return false;
+
+    for (auto* name : { "WM_PROTOCOLS", "WM_TAKE_FOCUS", "WM_DELETE_WINDOW", "_NET_WM_PING", "WM_CHANGE_STATE",
+                        "WM_STATE", "_NET_WM_WINDOW_TYPE", "_NET_WM_STATE", "_NET_WM_STATE_HIDDEN" })
+        (void) internAtom (connection, name, 0);
+    return true;
+}
+} // namespace
+
+// One JUCE GUI session (message manager, desktop, X connection) for the whole run; the tests
+// run on the message thread.
+int main (int argc, char** argv)
+{
+    testing::InitGoogleTest (&argc, argv);
+
+    const char* display = std::getenv ("DISPLAY");
+    if (display == nullptr || *display == 0)
+    {
+        std::puts ("SKIPPED: no X display (run the tests through run-with-xvfb.sh)");
+        return 77;
+    }
+    if (! createWindowManagerAtoms (display))
+    {
+        std::printf ("cannot open the X display %s\n", display);
+        return 1;
+    }
+
+    juce::ScopedJuceInitialiser_GUI juce;
+    return RUN_ALL_TESTS();
+}

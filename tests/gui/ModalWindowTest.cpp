@@ -1,0 +1,311 @@
+// The modal windows on a real (virtual) display: the save dialog answered with Return and
+// Escape, the alert after a refused save, the dialog closing with the editor, and the about box
+// opened by a click on the header. Keys and clicks go in through the window's peer, the way the
+// windowing system delivers them.
+
+#include "editor/PluginEditor.h"
+#include "editor/QRVLookAndFeel.h"
+#include "plugin/ParameterLayout.h"
+#include "plugin/PluginProcessor.h"
+#include "presets/PresetBar.h"
+
+#include <gtest/gtest.h>
+
+namespace juce::detail
+{
+// JUCE's own per-platform message dispatch (declared in its implementation only).
+bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages);
+} // namespace juce::detail
+
+namespace
+{
+void pumpMessages (int milliseconds)
+{
+    const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) milliseconds;
+    do
+    {
+        if (! juce::detail::dispatchNextMessageOnSystemQueue (true))
+            juce::Thread::sleep (1);
+    } while (juce::Time::getMillisecondCounter() < end);
+}
+
+/** Pumps messages until `condition` holds or about two seconds have passed. */
+template <typename Condition>
+bool pumpUntil (Condition condition)
+{
+    for (int i = 0; i < 200; ++i)
+    {
+        if (condition())
+            return true;
+        pumpMessages (10);
+    }
+    return condition();
+}
+
+/** An alert's message (the window keeps it in its accessible description, after the title). */
+juce::String messageOf (const juce::AlertWindow& alert)
+{
+    return alert.getDescription().fromFirstOccurrenceOf (alert.getName() + ". ", false, false);
+}
+
+int numModal() { return juce::ModalComponentManager::getInstance()->getNumModalComponents(); }
+
+/** The alert window on the desktop with this title, or null. */
+juce::AlertWindow* findAlert (const juce::String& title)
+{
+    auto& desktop = juce::Desktop::getInstance();
+    for (int i = 0; i < desktop.getNumComponents(); ++i)
+        if (auto* alert = dynamic_cast<juce::AlertWindow*> (desktop.getComponent (i)))
+            if (alert->getName() == title)
+                return alert;
+    return nullptr;
+}
+
+/** A key press delivered to the window's peer, as the windowing system would. */
+void press (juce::Component& window, const juce::KeyPress& key)
+{
+    auto* peer = window.getPeer();
+    ASSERT_NE (peer, nullptr);
+    peer->handleKeyPress (key);
+}
+
+void type (juce::Component& window, const juce::String& text)
+{
+    for (auto c : text)
+        press (window, juce::KeyPress (0, juce::ModifierKeys(), c));
+}
+
+/** A left click at a position within the window, delivered to its peer. */
+void click (juce::Component& window, juce::Point<float> position)
+{
+    auto* peer = window.getPeer();
+    ASSERT_NE (peer, nullptr);
+    const auto source = juce::MouseInputSource::InputSourceType::mouse;
+    peer->handleMouseEvent (source, position, juce::ModifierKeys(), juce::MouseInputSource::defaultPressure,
+                            juce::MouseInputSource::defaultOrientation, juce::Time::currentTimeMillis());
+    peer->handleMouseEvent (source, position, juce::ModifierKeys (juce::ModifierKeys::leftButtonModifier),
+                            juce::MouseInputSource::defaultPressure, juce::MouseInputSource::defaultOrientation,
+                            juce::Time::currentTimeMillis());
+    peer->handleMouseEvent (source, position, juce::ModifierKeys(), juce::MouseInputSource::defaultPressure,
+                            juce::MouseInputSource::defaultOrientation, juce::Time::currentTimeMillis());
+}
+
+void closeAllModals()
+{
+    while (auto* modal = juce::ModalComponentManager::getInstance()->getModalComponent (0))
+        modal->exitModalState (0);
+    pumpMessages (50);
+}
+} // namespace
+
+/** A preset bar in its own window, over a temporary preset folder. */
+class SaveDialog : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        folder = juce::File::getSpecialLocation (juce::File::tempDirectory)
+                     .getNonexistentChildFile ("qrv-save-dialog-", "", false);
+        ASSERT_TRUE (folder.createDirectory());
+        manager = std::make_unique<PresetManager> (processor.apvts, folder);
+        bar = std::make_unique<PresetBar> (*manager, processor.undoManager, &lookAndFeel);
+        bar->setBounds (100, 100, 240, 56);
+        bar->addToDesktop (0);
+        bar->setVisible (true);
+        pumpMessages (50);
+    }
+
+    void TearDown() override
+    {
+        closeAllModals();
+        bar.reset();
+        manager.reset();
+        pumpMessages (20);
+        (void) folder.deleteRecursively();
+    }
+
+    /** Clicks SAVE and returns the dialog that opened. */
+    juce::AlertWindow* openDialog()
+    {
+        bar->saveButton.triggerClick();
+        pumpUntil ([this] { return bar->getSaveDialog() != nullptr; });
+        auto* dialog = bar->getSaveDialog();
+        EXPECT_NE (dialog, nullptr);
+        if (dialog != nullptr)
+            pumpUntil ([dialog] { return dialog->isShowing(); });
+        return dialog;
+    }
+
+    QRVHmx07AudioProcessor processor;
+    QRVLookAndFeel lookAndFeel;
+    juce::File folder;
+    std::unique_ptr<PresetManager> manager;
+    std::unique_ptr<PresetBar> bar;
+};
+
+TEST_F (SaveDialog, OpensModalWithThePrefilledName)
+{
+    auto* dialog = openDialog();
+    ASSERT_NE (dialog, nullptr);
+    EXPECT_TRUE (dialog->isCurrentlyModal());
+    EXPECT_EQ (dialog->getName(), "Save Preset");
+    EXPECT_EQ (messageOf (*dialog), "Name this preset:");
+    EXPECT_EQ (dialog->getTextEditorContents ("name"), "My Preset");
+    ASSERT_EQ (dialog->getNumButtons(), 2);
+    EXPECT_EQ (dialog->getButton (0)->getButtonText(), "Save");
+    EXPECT_EQ (dialog->getButton (1)->getButtonText(), "Cancel");
+    EXPECT_EQ (juce::Component::getCurrentlyFocusedComponent(), dialog->getTextEditor ("name"))
+        << "the name field takes the keyboard";
+
+    // SAVE again while it is open brings the same dialog forward instead of a second one.
+    bar->saveButton.triggerClick();
+    pumpMessages (50);
+    EXPECT_EQ (bar->getSaveDialog(), dialog);
+    EXPECT_EQ (numModal(), 1);
+}
+
+TEST_F (SaveDialog, ReturnSavesTheTypedNameAndSelectsIt)
+{
+    auto* dialog = openDialog();
+    ASSERT_NE (dialog, nullptr);
+    type (*dialog, "Bass Glue"); // the prefilled text is selected, so typing replaces it
+    EXPECT_EQ (dialog->getTextEditorContents ("name"), "Bass Glue");
+    press (*dialog, juce::KeyPress (juce::KeyPress::returnKey));
+
+    ASSERT_TRUE (pumpUntil ([this] { return bar->getSaveDialog() == nullptr; }));
+    pumpMessages (50);
+    EXPECT_TRUE (folder.getChildFile ("Bass Glue.qrvpreset").existsAsFile());
+    EXPECT_EQ (bar->presetBox.getText(), "Bass Glue");
+    EXPECT_EQ (numModal(), 0);
+    EXPECT_EQ (findAlert ("Preset Not Saved"), nullptr);
+}
+
+TEST_F (SaveDialog, EscapeCancelsWithoutSaving)
+{
+    auto* dialog = openDialog();
+    ASSERT_NE (dialog, nullptr);
+    type (*dialog, "Never");
+    press (*dialog, juce::KeyPress (juce::KeyPress::escapeKey));
+
+    ASSERT_TRUE (pumpUntil ([this] { return bar->getSaveDialog() == nullptr; }));
+    pumpMessages (50);
+    EXPECT_EQ (folder.getNumberOfChildFiles (juce::File::findFilesAndDirectories), 0);
+    EXPECT_EQ (bar->presetBox.getText(), "01. Default Preset");
+    EXPECT_EQ (numModal(), 0);
+}
+
+TEST_F (SaveDialog, RefusedNameShowsAnAlertWithTheReason)
+{
+    auto* dialog = openDialog();
+    ASSERT_NE (dialog, nullptr);
+    type (*dialog, "a/b");
+    press (*dialog, juce::KeyPress (juce::KeyPress::returnKey));
+
+    ASSERT_TRUE (pumpUntil ([] { return findAlert ("Preset Not Saved") != nullptr; }));
+    auto* alert = findAlert ("Preset Not Saved");
+    EXPECT_TRUE (alert->isCurrentlyModal());
+    EXPECT_TRUE (messageOf (*alert).contains ("\"a/b\" cannot be used as a file name")) << messageOf (*alert);
+    EXPECT_EQ (bar->getSaveDialog(), nullptr);
+    EXPECT_EQ (folder.getNumberOfChildFiles (juce::File::findFilesAndDirectories), 0);
+
+    // Its one button answers Return.
+    pumpUntil ([alert] { return alert->isShowing(); });
+    press (*alert, juce::KeyPress (juce::KeyPress::returnKey));
+    EXPECT_TRUE (pumpUntil ([] { return findAlert ("Preset Not Saved") == nullptr; }));
+    EXPECT_EQ (numModal(), 0);
+}
+
+TEST_F (SaveDialog, ClosesWithTheBarAndItsLateAnswerIsIgnored)
+{
+    // The host closes the editor while the dialog is open.
+    ASSERT_NE (openDialog(), nullptr);
+    bar.reset();
+    EXPECT_TRUE (pumpUntil ([] { return numModal() == 0 && findAlert ("Save Preset") == nullptr; }));
+
+    // Save was pressed, but the bar goes before the answer is delivered.
+    bar = std::make_unique<PresetBar> (*manager, processor.undoManager, &lookAndFeel);
+    bar->addToDesktop (0);
+    bar->setVisible (true);
+    auto* dialog = openDialog();
+    ASSERT_NE (dialog, nullptr);
+    dialog->getTextEditor ("name")->setText ("Late");
+    dialog->exitModalState (1);
+    bar.reset();
+    pumpMessages (200);
+    EXPECT_EQ (numModal(), 0);
+    EXPECT_FALSE (folder.getChildFile ("Late.qrvpreset").exists());
+}
+
+/** The plug-in's editor in its own window. */
+class EditorOnScreen : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        processor.prepareToPlay (48000.0, 512);
+        editor.reset (dynamic_cast<QRVHmx07AudioProcessorEditor*> (processor.createEditorIfNeeded()));
+        ASSERT_NE (editor, nullptr);
+        editor->addToDesktop (0);
+        editor->setVisible (true);
+        pumpUntil ([this] { return editor->isShowing(); });
+        pumpMessages (100);
+    }
+
+    void TearDown() override
+    {
+        closeAllModals();
+        if (editor != nullptr)
+        {
+            processor.editorBeingDeleted (editor.get());
+            editor.reset();
+        }
+        pumpMessages (20);
+    }
+
+    QRVHmx07AudioProcessor processor;
+    std::unique_ptr<QRVHmx07AudioProcessorEditor> editor;
+};
+
+TEST_F (EditorOnScreen, ClickOnTheHeaderCentreOpensTheAboutBox)
+{
+    // Clicks elsewhere open nothing: on the waveform (a child), on the header's right block.
+    click (*editor, { 300.0f, 150.0f });
+    click (*editor, { 650.0f, 5.0f });
+    pumpMessages (100);
+    EXPECT_EQ (findAlert ("About QRV-HMX07"), nullptr);
+    EXPECT_EQ (numModal(), 0);
+
+    click (*editor, { 300.0f, 50.0f });
+    ASSERT_TRUE (pumpUntil ([] { return findAlert ("About QRV-HMX07") != nullptr; }));
+    auto* about = findAlert ("About QRV-HMX07");
+    EXPECT_TRUE (about->isCurrentlyModal());
+    EXPECT_EQ (messageOf (*about), QRVHmx07AudioProcessorEditor::getAboutText());
+    ASSERT_EQ (about->getNumButtons(), 1);
+    EXPECT_EQ (about->getButton (0)->getButtonText(), "Close");
+
+    pumpUntil ([about] { return about->isShowing(); });
+    press (*about, juce::KeyPress (juce::KeyPress::returnKey));
+    EXPECT_TRUE (pumpUntil ([] { return findAlert ("About QRV-HMX07") == nullptr; }));
+}
+
+TEST_F (EditorOnScreen, SaveDialogClosesWithTheEditor)
+{
+    editor->presetBar.saveButton.triggerClick();
+    ASSERT_TRUE (pumpUntil ([this] { return editor->presetBar.getSaveDialog() != nullptr; }));
+
+    processor.editorBeingDeleted (editor.get());
+    editor.reset();
+    EXPECT_TRUE (pumpUntil ([] { return numModal() == 0 && findAlert ("Save Preset") == nullptr; }));
+}
+
+TEST_F (EditorOnScreen, RefreshesOnItsOwnTimer)
+{
+    // Audio in, then let the window's own 33 ms timer move it to the meter.
+    juce::AudioBuffer<float> buffer (2, 512);
+    juce::MidiBuffer midi;
+    buffer.clear();
+    for (int i = 0; i < 512; ++i)
+        buffer.setSample (0, i, i % 2 == 0 ? 0.5f : -0.5f);
+    processor.processBlock (buffer, midi);
+    EXPECT_TRUE (pumpUntil ([this] { return editor->vuMeter.displayDb[0] > -60.0f; }));
+}

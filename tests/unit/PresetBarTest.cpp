@@ -1,0 +1,408 @@
+// The preset bar without a display: layout, the list it shows, the arrows, delete, save (with
+// the reasons a save is refused) and undo. The modal save dialog itself is tested under Xvfb
+// (tests/gui).
+
+#include "editor/QRVLookAndFeel.h"
+#include "plugin/ParameterLayout.h"
+#include "presets/PresetBar.h"
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <string>
+
+namespace
+{
+/** Just enough processor to own a parameter tree built from the plug-in's layout, recording
+    into an undo manager as the plug-in's does. */
+class TreeOwner : public juce::AudioProcessor
+{
+public:
+    const juce::String getName() const override { return "TreeOwner"; }
+    void prepareToPlay (double, int) override {}
+    void releaseResources() override {}
+    void processBlock (juce::AudioBuffer<float>&, juce::MidiBuffer&) override {}
+    using juce::AudioProcessor::processBlock;
+    double getTailLengthSeconds() const override { return 0.0; }
+    bool acceptsMidi() const override { return false; }
+    bool producesMidi() const override { return false; }
+    juce::AudioProcessorEditor* createEditor() override { return nullptr; }
+    bool hasEditor() const override { return false; }
+    int getNumPrograms() override { return 1; }
+    int getCurrentProgram() override { return 0; }
+    void setCurrentProgram (int) override {}
+    const juce::String getProgramName (int) override { return {}; }
+    void changeProgramName (int, const juce::String&) override {}
+    void getStateInformation (juce::MemoryBlock&) override {}
+    void setStateInformation (const void*, int) override {}
+
+    juce::UndoManager undoManager;
+    juce::AudioProcessorValueTreeState apvts{ *this, &undoManager, "PARAMETERS", createQrvParameterLayout() };
+};
+
+const juce::StringArray factoryNames{ "01. Default Preset", "02. Midbass Glue", "03. Tape Grit", "04. Console Crush",
+                                      "05. Subtle Warmth" };
+
+/** A user preset file with the given drive and tone (and every other parameter at its default). */
+void writePreset (const juce::File& folder, const juce::String& name, float drive, float tone)
+{
+    juce::XmlElement root ("PARAMETERS");
+    const std::map<std::string, float> values{ { "drive", drive },      { "mix", 0.5f },      { "low_freq", 80.0f },
+                                               { "high_freq", 250.0f }, { "mode", 0.0f },     { "output", 0.0f },
+                                               { "tone", tone },        { "presence", 0.0f }, { "oversampling", 2.0f },
+                                               { "auto_gain", 1.0f },   { "bypass", 0.0f } };
+    for (const auto& [id, value] : values)
+    {
+        auto* param = root.createNewChildElement ("PARAM");
+        param->setAttribute ("id", juce::String (id));
+        param->setAttribute ("value", value);
+    }
+    ASSERT_TRUE (root.writeTo (folder.getChildFile (name + ".qrvpreset")));
+}
+} // namespace
+
+class PresetBarTest : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        folder = juce::File::getSpecialLocation (juce::File::tempDirectory)
+                     .getNonexistentChildFile ("qrv-preset-bar-", "", false);
+        ASSERT_TRUE (folder.createDirectory());
+    }
+
+    void TearDown() override
+    {
+        bar.reset();
+        manager.reset();
+        (void) folder.deleteRecursively();
+    }
+
+    /** Builds the manager and the bar over the folder as it is now. */
+    void open (const juce::File& presetFolder)
+    {
+        bar.reset();
+        manager = std::make_unique<PresetManager> (owner.apvts, presetFolder);
+        bar = std::make_unique<PresetBar> (*manager, owner.undoManager, &lookAndFeel);
+        bar->setBounds (16, 22, 240, 56);
+    }
+    void open() { open (folder); }
+
+    float value (const char* id) const { return owner.apvts.getRawParameterValue (id)->load(); }
+    void set (const char* id, float v)
+    {
+        auto* p = owner.apvts.getParameter (id);
+        p->setValueNotifyingHost (p->convertTo0to1 (v));
+    }
+
+    /** The texts of the box, in item order, and whether every item's id is its index + 1. */
+    juce::StringArray boxItems() const
+    {
+        juce::StringArray items;
+        for (int i = 0; i < bar->presetBox.getNumItems(); ++i)
+        {
+            EXPECT_EQ (bar->presetBox.getItemId (i), i + 1);
+            items.add (bar->presetBox.getItemText (i));
+        }
+        return items;
+    }
+
+    juce::String currentName() const { return manager->entries[manager->currentIndex].name; }
+
+    /** Index of the user entry called `name`, or -1. */
+    int userIndexOf (const juce::String& name) const
+    {
+        for (int i = 0; i < manager->entries.size(); ++i)
+            if (! manager->entries[i].isFactory && manager->entries[i].name == name)
+                return i;
+        return -1;
+    }
+
+    juce::ScopedJuceInitialiser_GUI gui;
+    TreeOwner owner;
+    QRVLookAndFeel lookAndFeel;
+    juce::File folder;
+    std::unique_ptr<PresetManager> manager;
+    std::unique_ptr<PresetBar> bar;
+};
+
+TEST_F (PresetBarTest, ChildrenAreLaidOutInTwoRows)
+{
+    open();
+    ASSERT_EQ (bar->getBounds(), juce::Rectangle<int> (16, 22, 240, 56));
+
+    EXPECT_EQ (bar->presetBox.getBounds(), juce::Rectangle<int> (1, 1, 194, 24));
+    EXPECT_EQ (bar->prevButton.getBounds(), juce::Rectangle<int> (197, 1, 20, 24));
+    EXPECT_EQ (bar->nextButton.getBounds(), juce::Rectangle<int> (219, 1, 20, 24));
+    EXPECT_EQ (bar->saveButton.getBounds(), juce::Rectangle<int> (1, 31, 58, 24));
+    EXPECT_EQ (bar->deleteButton.getBounds(), juce::Rectangle<int> (61, 31, 58, 24));
+    EXPECT_EQ (bar->undoButton.getBounds(), juce::Rectangle<int> (121, 31, 58, 24));
+    EXPECT_EQ (bar->redoButton.getBounds(), juce::Rectangle<int> (181, 31, 58, 24));
+
+    // A width that does not divide by four: the redo button takes what is left.
+    bar->setSize (243, 56);
+    EXPECT_EQ (bar->redoButton.getBounds(), juce::Rectangle<int> (181, 31, 61, 24));
+}
+
+TEST_F (PresetBarTest, ButtonsCarryTheirSymbolsColoursAndTheSharedLookAndFeel)
+{
+    open();
+    struct Expected
+    {
+        juce::TextButton* button;
+        juce::juce_wchar firstChar;
+        juce::String text;
+        juce::uint32 fill;
+    };
+    const Expected table[] = {
+        { &bar->prevButton, 0x25c0, {}, 0xff1a1a1a },  { &bar->nextButton, 0x25b6, {}, 0xff1a1a1a },
+        { &bar->saveButton, 'S', "SAVE", 0xff111111 }, { &bar->deleteButton, 'D', "DEL", 0xff111111 },
+        { &bar->undoButton, 0x21a9, {}, 0xff111111 },  { &bar->redoButton, 0x21aa, {}, 0xff111111 },
+    };
+    for (const auto& e : table)
+    {
+        const auto text = e.button->getButtonText();
+        if (e.text.isNotEmpty())
+            EXPECT_EQ (text, e.text);
+        else
+            EXPECT_EQ (text.length(), 1) << text;
+        EXPECT_EQ (text[0], e.firstChar) << text;
+        EXPECT_EQ (e.button->findColour (juce::TextButton::buttonColourId).getARGB(), e.fill) << text;
+        EXPECT_EQ (e.button->findColour (juce::TextButton::textColourOffId).getARGB(), 0xffaaaaaau) << text;
+        EXPECT_EQ (&e.button->getLookAndFeel(), &lookAndFeel) << text;
+        EXPECT_TRUE (e.button->isVisible()) << text;
+    }
+    EXPECT_EQ (&bar->presetBox.getLookAndFeel(), &lookAndFeel);
+    EXPECT_EQ (bar->presetBox.getJustificationType().getFlags(), juce::Justification::centredLeft);
+}
+
+TEST_F (PresetBarTest, ListShowsFactoryThenUserPresetsAndSelectsTheCurrentOne)
+{
+    writePreset (folder, "My Preset", 4.0f, 1.0f);
+    open();
+    auto expected = factoryNames;
+    expected.add ("My Preset");
+    EXPECT_EQ (boxItems(), expected);
+    EXPECT_EQ (bar->presetBox.getSelectedId(), 1);
+    EXPECT_EQ (bar->presetBox.getText(), "01. Default Preset");
+
+    // The current preset lives in the manager, so a new bar shows it.
+    manager->loadPreset (5);
+    bar = std::make_unique<PresetBar> (*manager, owner.undoManager, &lookAndFeel);
+    EXPECT_EQ (bar->presetBox.getSelectedId(), 6);
+    EXPECT_EQ (bar->presetBox.getText(), "My Preset");
+}
+
+TEST_F (PresetBarTest, ArrowsWrapAroundTheWholeListAndApplyThePreset)
+{
+    struct Step
+    {
+        juce::TextButton PresetBar::*button;
+        int from;
+        int to;
+        float drive; // the drive the arrival preset applies
+    };
+    // With the factory presets only: 05 -> 01 and 01 -> 05.
+    {
+        open();
+        const Step steps[] = { { &PresetBar::nextButton, 4, 0, 2.0f },
+                               { &PresetBar::prevButton, 0, 4, 1.8f },
+                               { &PresetBar::nextButton, 1, 2, 5.0f },
+                               { &PresetBar::prevButton, 3, 2, 5.0f } };
+        for (const auto& s : steps)
+        {
+            manager->loadPreset (s.from);
+            set ("drive", 9.0f);
+            ((*bar).*(s.button)).onClick();
+            EXPECT_EQ (manager->currentIndex, s.to) << s.from;
+            EXPECT_FLOAT_EQ (value ("drive"), s.drive) << s.from;
+            EXPECT_EQ (bar->presetBox.getSelectedId(), s.to + 1) << s.from;
+        }
+    }
+    // User presets are part of the circle.
+    writePreset (folder, "Low", 6.0f, 2.0f);
+    open();
+    manager->loadPreset (4);
+    bar->nextButton.onClick();
+    EXPECT_EQ (currentName(), "Low");
+    EXPECT_FLOAT_EQ (value ("drive"), 6.0f);
+    bar->nextButton.onClick();
+    EXPECT_EQ (manager->currentIndex, 0);
+    bar->prevButton.onClick();
+    EXPECT_EQ (currentName(), "Low");
+}
+
+TEST_F (PresetBarTest, ChoosingAnItemAppliesItButReselectingDoesNot)
+{
+    open();
+    bar->presetBox.setSelectedId (4, juce::sendNotificationSync);
+    EXPECT_EQ (manager->currentIndex, 3);
+    EXPECT_FLOAT_EQ (value ("drive"), 7.0f);
+    EXPECT_FLOAT_EQ (value ("mode"), 2.0f);
+    EXPECT_FLOAT_EQ (value ("oversampling"), 3.0f);
+
+    set ("drive", 9.0f);
+    bar->presetBox.setSelectedId (4, juce::sendNotificationSync); // no change: the box reports nothing
+    EXPECT_FLOAT_EQ (value ("drive"), 9.0f);
+    EXPECT_EQ (bar->presetBox.getNumItems(), 5) << "choosing does not refill the list";
+}
+
+TEST_F (PresetBarTest, DeleteRemovesOnlyUserPresetsAndAppliesTheEntryTakingItsPlace)
+{
+    writePreset (folder, "A", 3.0f, 1.0f);
+    writePreset (folder, "B", 4.0f, 2.0f);
+    writePreset (folder, "C", 6.0f, 3.0f);
+    open();
+    ASSERT_EQ (manager->entries.size(), 8);
+
+    // The middle one of the three user presets, whatever order the folder lists them in.
+    const int middle = 6;
+    const auto deletedName = manager->entries[middle].name;
+    const auto followingName = manager->entries[middle + 1].name;
+    const auto deletedFile = manager->entries[middle].file;
+    manager->loadPreset (middle);
+    bar->deleteButton.onClick();
+    EXPECT_FALSE (deletedFile.exists());
+    EXPECT_EQ (manager->entries.size(), 7);
+    EXPECT_EQ (manager->currentIndex, middle);
+    EXPECT_EQ (currentName(), followingName);
+    EXPECT_FLOAT_EQ (value ("drive"), followingName == "A" ? 3.0f : followingName == "B" ? 4.0f : 6.0f);
+    EXPECT_FALSE (boxItems().contains (deletedName));
+    EXPECT_EQ (bar->presetBox.getSelectedId(), middle + 1);
+
+    // The last entry: the new last entry takes its place.
+    manager->loadPreset (6);
+    const auto remainingName = manager->entries[5].name;
+    bar->deleteButton.onClick();
+    EXPECT_EQ (manager->entries.size(), 6);
+    EXPECT_EQ (manager->currentIndex, 5);
+    EXPECT_EQ (currentName(), remainingName);
+
+    // The only user preset left (index 5): "05. Subtle Warmth" is applied.
+    set ("drive", 9.0f);
+    bar->deleteButton.onClick();
+    EXPECT_EQ (manager->entries.size(), 5);
+    EXPECT_EQ (manager->currentIndex, 4);
+    EXPECT_FLOAT_EQ (value ("drive"), 1.8f);
+    EXPECT_EQ (folder.getNumberOfChildFiles (juce::File::findFiles), 0);
+}
+
+TEST_F (PresetBarTest, DeleteOnAFactoryPresetOrAnInvalidIndexChangesNothing)
+{
+    writePreset (folder, "Keep", 3.0f, 1.0f);
+    open();
+    for (int index : { 0, 4, -1, 6, 100 })
+    {
+        manager->currentIndex = index;
+        set ("drive", 9.0f);
+        bar->presetBox.clear (juce::dontSendNotification);
+        bar->deleteButton.onClick();
+        EXPECT_EQ (manager->entries.size(), 6) << index;
+        EXPECT_EQ (manager->currentIndex, index) << index;
+        EXPECT_FLOAT_EQ (value ("drive"), 9.0f) << index;
+        EXPECT_EQ (bar->presetBox.getNumItems(), 6) << "the list is refilled: " << index;
+    }
+    EXPECT_TRUE (folder.getChildFile ("Keep.qrvpreset").existsAsFile());
+}
+
+TEST_F (PresetBarTest, SavingWritesSelectsAndReplacesWithoutAsking)
+{
+    open();
+    set ("drive", 4.5f);
+    EXPECT_EQ (bar->savePresetNamed ("  Warm  "), "");
+    const auto file = folder.getChildFile ("Warm.qrvpreset");
+    EXPECT_TRUE (file.existsAsFile());
+    EXPECT_EQ (bar->presetBox.getText(), "Warm");
+    EXPECT_EQ (bar->presetBox.getSelectedId(), userIndexOf ("Warm") + 1);
+
+    // The same name again replaces the file and keeps one entry.
+    set ("drive", 8.0f);
+    EXPECT_EQ (bar->savePresetNamed ("Warm"), "");
+    EXPECT_EQ (manager->entries.size(), 6);
+    EXPECT_EQ (bar->presetBox.getText(), "Warm");
+    set ("drive", 1.0f);
+    manager->loadPreset (userIndexOf ("Warm"));
+    EXPECT_FLOAT_EQ (value ("drive"), 8.0f);
+}
+
+TEST_F (PresetBarTest, RefusedSavesSayWhyAndWriteNothing)
+{
+    open();
+    struct Case
+    {
+        const char* name;
+        const char* reasonContains;
+    };
+    const Case cases[] = {
+        { "", "Type a name" },       { "   ", "Type a name" },          { "a/b", "cannot be used as a file name" },
+        { "..", "cannot be used" },  { "x\\y", "cannot be used" },      { "what?", "cannot be used" },
+        { "NUL", "cannot be used" }, { "tab\there", "cannot be used" },
+    };
+    for (const auto& c : cases)
+    {
+        const auto reason = bar->savePresetNamed (c.name);
+        EXPECT_TRUE (reason.contains (c.reasonContains)) << c.name << ": " << reason;
+        EXPECT_EQ (manager->entries.size(), 5) << c.name;
+        EXPECT_EQ (bar->presetBox.getSelectedId(), 1) << c.name;
+    }
+    EXPECT_EQ (folder.getNumberOfChildFiles (juce::File::findFilesAndDirectories, "*"), 0);
+}
+
+TEST_F (PresetBarTest, SaveReportsAFolderThatCannotBeWrittenOrDoesNotExist)
+{
+    // A folder below a plain file can be neither created nor written, even by root.
+    const auto blocker = folder.getChildFile ("not-a-folder");
+    ASSERT_TRUE (blocker.replaceWithText ("x"));
+    open (blocker.getChildFile ("Presets"));
+    const auto reason = bar->savePresetNamed ("Warm");
+    EXPECT_TRUE (reason.contains ("could not be written")) << reason;
+    EXPECT_TRUE (reason.contains (blocker.getChildFile ("Presets").getFullPathName())) << reason;
+    EXPECT_EQ (manager->entries.size(), 5);
+    EXPECT_EQ (bar->presetBox.getSelectedId(), 1);
+
+    // No user folder at all (the platform reports none).
+    open (juce::File());
+    const auto noFolder = bar->savePresetNamed ("Warm");
+    EXPECT_TRUE (noFolder.contains ("no folder")) << noFolder;
+}
+
+TEST_F (PresetBarTest, UndoAndRedoWalkTheParameterHistory)
+{
+    open();
+    owner.undoManager.clearUndoHistory();
+    owner.undoManager.beginNewTransaction();
+    set ("drive", 6.0f);
+    (void) owner.apvts.copyState(); // writes the parameter values into the tree, as its timer does
+
+    bar->undoButton.onClick();
+    EXPECT_FLOAT_EQ (value ("drive"), 2.0f);
+    bar->redoButton.onClick();
+    EXPECT_FLOAT_EQ (value ("drive"), 6.0f);
+
+    // Nothing left to redo: harmless.
+    bar->redoButton.onClick();
+    EXPECT_FLOAT_EQ (value ("drive"), 6.0f);
+}
+
+TEST_F (PresetBarTest, UndoRightAfterLoadingAUserPresetDoesNothing)
+{
+    writePreset (folder, "User", 5.5f, -4.0f);
+    open();
+    owner.undoManager.beginNewTransaction();
+    set ("tone", 3.0f);
+    (void) owner.apvts.copyState();
+    ASSERT_TRUE (owner.undoManager.canUndo());
+
+    bar->nextButton.onClick(); // 01 -> 02, a factory preset: the history stays
+    (void) owner.apvts.copyState();
+    EXPECT_TRUE (owner.undoManager.canUndo());
+
+    bar->presetBox.setSelectedId (6, juce::sendNotificationSync); // the user file clears it
+    EXPECT_FLOAT_EQ (value ("drive"), 5.5f);
+    EXPECT_FLOAT_EQ (value ("tone"), -4.0f);
+    EXPECT_FALSE (owner.undoManager.canUndo());
+
+    bar->undoButton.onClick();
+    EXPECT_FLOAT_EQ (value ("drive"), 5.5f);
+    EXPECT_FLOAT_EQ (value ("tone"), -4.0f);
+}
