@@ -1,0 +1,190 @@
+// qrv-screenshot [output folder]
+//
+// Pictures of the real editor: builds the plug-in's processor and editor in this process (no
+// window, no display needed), plays a few seconds of a generated bass line through the processor
+// at two factory presets while driving the editor's refresh tick on the audio clock, and writes
+// PNG files of the whole editor at 1x and 2x. Prints the editor's paint and tick times.
+
+#include "BassLine.h"
+#include "editor/PluginEditor.h"
+#include "plugin/PluginProcessor.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <vector>
+
+namespace
+{
+constexpr double sampleRate = 48000.0;
+constexpr int blockSize = 512;
+constexpr double playSeconds = 4.0;
+
+struct Shot
+{
+    const char* preset; // factory preset name
+    int viewId;         // 1 spectrum, 2 harmonics
+    const char* fileStem;
+};
+
+const Shot shots[] = {
+    { "03. Tape Grit", 1, "editor-tape-grit" },
+    { "04. Console Crush", 2, "editor-console-crush" },
+};
+
+int indexOfPreset (const PresetManager& manager, const juce::String& name)
+{
+    for (int i = 0; i < manager.entries.size(); ++i)
+        if (manager.entries.getReference (i).isFactory && manager.entries.getReference (i).name == name)
+            return i;
+    return -1;
+}
+
+bool writePng (const juce::Image& image, const juce::File& file)
+{
+    (void) file.deleteFile();
+    juce::FileOutputStream out (file);
+    juce::PNGImageFormat png;
+    return out.openedOk() && png.writeImageToStream (image, out);
+}
+
+/** Median of the given timings, in milliseconds. */
+double median (std::vector<double> values)
+{
+    std::sort (values.begin(), values.end());
+    return values.empty() ? 0.0 : values[values.size() / 2];
+}
+
+/** Milliseconds that one call of `body` takes, as the median of `runs` runs. */
+template <typename Body>
+double timeMs (int runs, Body&& body)
+{
+    std::vector<double> times;
+    for (int i = 0; i < runs; ++i)
+    {
+        const auto start = juce::Time::getHighResolutionTicks();
+        body();
+        times.push_back (juce::Time::highResolutionTicksToSeconds (juce::Time::getHighResolutionTicks() - start)
+                         * 1000.0);
+    }
+    return median (times);
+}
+
+/** Plays the bass line through the processor for `seconds`, ticking the editor every 33 ms of
+    audio time, and returns the simulated millisecond clock. */
+juce::uint32 play (QRVHmx07AudioProcessor& processor, QRVHmx07AudioProcessorEditor& editor, BassLine& bass,
+                   double seconds, juce::uint32 clockMs)
+{
+    juce::AudioBuffer<float> buffer (2, blockSize);
+    juce::MidiBuffer midi;
+    const auto totalBlocks = (int) (seconds * sampleRate / blockSize);
+    double untilTickMs = 0.0;
+
+    for (int block = 0; block < totalBlocks; ++block)
+    {
+        bass.render (buffer, blockSize);
+        processor.processBlock (buffer, midi);
+
+        untilTickMs -= 1000.0 * blockSize / sampleRate;
+        if (untilTickMs <= 0.0)
+        {
+            clockMs += (juce::uint32) QRVHmx07AudioProcessorEditor::refreshIntervalMs;
+            editor.refresh (clockMs);
+            untilTickMs += QRVHmx07AudioProcessorEditor::refreshIntervalMs;
+        }
+    }
+    return clockMs;
+}
+} // namespace
+
+int main (int argc, char** argv)
+{
+    const juce::ScopedJuceInitialiser_GUI gui;
+
+    const auto outputFolder =
+        juce::File::getCurrentWorkingDirectory().getChildFile (argc > 1 ? argv[1] : "screenshots");
+    if (! outputFolder.createDirectory())
+    {
+        std::fprintf (stderr, "cannot create %s\n", outputFolder.getFullPathName().toRawUTF8());
+        return 1;
+    }
+
+    QRVHmx07AudioProcessor processor;
+    processor.setPlayConfigDetails (2, 2, sampleRate, blockSize);
+    processor.prepareToPlay (sampleRate, blockSize);
+
+    BassLine bass (sampleRate);
+    juce::uint32 clockMs = 1000;
+    bool ok = true;
+
+    for (const auto& shot : shots)
+    {
+        const int presetIndex = indexOfPreset (processor.presetManager, shot.preset);
+        if (presetIndex < 0)
+        {
+            std::fprintf (stderr, "no factory preset \"%s\"\n", shot.preset);
+            return 1;
+        }
+        processor.presetManager.loadPreset (presetIndex);
+
+        // A new editor, as when the host opens the window, showing the preset just loaded.
+        std::unique_ptr<QRVHmx07AudioProcessorEditor> editor (
+            dynamic_cast<QRVHmx07AudioProcessorEditor*> (processor.createEditorIfNeeded()));
+        if (editor == nullptr)
+        {
+            std::fputs ("the processor made no editor\n", stderr);
+            return 1;
+        }
+        editor->viewBox.setSelectedId (shot.viewId, juce::sendNotificationSync);
+
+        clockMs = play (processor, *editor, bass, playSeconds, clockMs);
+
+        for (const float scale : { 1.0f, 2.0f })
+        {
+            const auto image = editor->createComponentSnapshot (editor->getLocalBounds(), true, scale);
+            const auto file =
+                outputFolder.getChildFile (juce::String (shot.fileStem) + (scale > 1.0f ? "@2x" : "") + ".png");
+            if (! writePng (image, file))
+            {
+                std::fprintf (stderr, "cannot write %s\n", file.getFullPathName().toRawUTF8());
+                ok = false;
+                continue;
+            }
+            std::printf ("%s: %d x %d, %lld bytes (%s, %s view)\n", file.getFullPathName().toRawUTF8(),
+                         image.getWidth(), image.getHeight(), (long long) file.getSize(), shot.preset,
+                         shot.viewId == 1 ? "spectrum" : "harmonics");
+        }
+
+        // What one frame costs on the message thread.
+        const auto paintMs = [&editor] (float scale)
+        {
+            juce::Image image (juce::Image::ARGB, juce::roundToInt (900 * scale), juce::roundToInt (580 * scale), true);
+            return timeMs (30,
+                           [&]
+                           {
+                               juce::Graphics g (image);
+                               g.addTransform (juce::AffineTransform::scale (scale));
+                               editor->paintEntireComponent (g, true);
+                           });
+        };
+        // The tick alone (spectrum analysis included): four audio blocks before each one give it a
+        // fresh 2048-sample block to analyse.
+        juce::AudioBuffer<float> buffer (2, blockSize);
+        juce::MidiBuffer midi;
+        std::vector<double> tickTimes;
+        for (int run = 0; run < 30; ++run)
+        {
+            for (int i = 0; i < 4; ++i)
+            {
+                bass.render (buffer, blockSize);
+                processor.processBlock (buffer, midi);
+            }
+            tickTimes.push_back (timeMs (1, [&] { editor->refresh (clockMs += 33); }));
+        }
+        std::printf ("  whole-editor paint: %.2f ms at 1x, %.2f ms at 2x; refresh tick: %.3f ms (medians of 30)\n",
+                     paintMs (1.0f), paintMs (2.0f), median (tickTimes));
+
+        processor.editorBeingDeleted (editor.get());
+    }
+
+    return ok ? 0 : 1;
+}
