@@ -300,8 +300,8 @@ void QRVHmx07AudioProcessorEditor::mouseDown (const juce::MouseEvent& e)
 juce::String QRVHmx07AudioProcessorEditor::getAboutText()
 {
     return "QRV-HMX07 - Harmonic Midbass Saturator\n"
-           "Designed and engineered by Tovrinel Audio. Built with the JUCE framework.\n"
-           "Cinzel and Bebas Neue typefaces under the SIL Open Font License 1.1.\n"
+           "Design and DSP by Tovrinel Audio. Built with JUCE.\n"
+           "Cinzel and Bebas Neue fonts: SIL Open Font License.\n"
            "\n"
            "\"Density without volume.\"";
 }

@@ -177,8 +177,9 @@ juce::String PresetBar::savePresetNamed (const juce::String& name)
         problem = "Type a name for the preset.";
     else if (! PresetManager::isUsableName (trimmed))
         problem = "\"" + trimmed
-                  + "\" cannot be used as a file name. Leave out / \\ : * ? \" < > | and control characters; "
-                    "\".\", \"..\" and device names such as CON or NUL are not allowed either.";
+                  + "\" cannot be used as a file name.\n\n"
+                    "Leave out these characters: / \\ : * ? \" < > | (and control characters). The names \".\", "
+                    "\"..\", CON, NUL and other device names are reserved.";
     else if (folder == juce::File())
         problem = "This system reports no folder for user presets, so presets cannot be saved.";
     else
