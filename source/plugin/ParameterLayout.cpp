@@ -34,6 +34,15 @@ juce::NormalisableRange<float> makeRange (float minimum, float maximum, float st
     range.skew = skew;
     return range;
 }
+
+/** Text typed in the host: the framework's number reading, except that "nan", which it reads as
+    not-a-number, counts as no number (0) like any other text that is not one. A NaN would pass
+    the range's clamping and reach the audio. */
+float numberFromText (const juce::String& text)
+{
+    const float value = text.getFloatValue();
+    return std::isnan (value) ? 0.0f : value;
+}
 } // namespace
 
 juce::AudioProcessorValueTreeState::ParameterLayout createQrvParameterLayout()
@@ -45,7 +54,8 @@ juce::AudioProcessorValueTreeState::ParameterLayout createQrvParameterLayout()
 
     auto addFloat = [&layout] (const char* id, const char* name, juce::NormalisableRange<float> range, float def,
                                FloatAttributes attributes) {
-        layout.add (std::make_unique<juce::AudioParameterFloat> (juce::ParameterID { id, 1 }, name, range, def, attributes));
+        layout.add (std::make_unique<juce::AudioParameterFloat> (juce::ParameterID { id, 1 }, name, range, def,
+                                                                 attributes.withValueFromStringFunction (numberFromText)));
     };
 
     addFloat (ParamIDs::drive, "Drive", Range (1.0f, 10.0f, 0.0001f, 0.4f), 2.0f, FloatAttributes().withLabel ("x"));

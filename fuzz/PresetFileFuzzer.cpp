@@ -1,0 +1,33 @@
+// Any bytes as the content of a user preset file, listed and loaded through the preset manager.
+#include "FuzzSupport.h"
+
+extern "C" int LLVMFuzzerTestOneInput (const std::uint8_t* data, std::size_t size)
+{
+    auto& p = qrvfuzz::processor();
+    qrvfuzz::resetToDefaults();
+
+    static const auto folder = []
+    {
+        auto f = qrvfuzz::scratchFolder().getChildFile ("presets");
+        (void) f.createDirectory();
+        return f;
+    }();
+    const auto file = folder.getChildFile ("Fuzzed.qrvpreset");
+    if (!file.replaceWithData (data, size))
+        qrvfuzz::fail ("could not write the preset file");
+
+    PresetManager manager (p.apvts, folder);
+    int index = -1;
+    for (int i = 0; i < manager.entries.size(); ++i)
+        if (!manager.entries[i].isFactory && manager.entries[i].name == "Fuzzed")
+            index = i;
+    if (index < 0)
+        qrvfuzz::fail ("the preset file is not listed");
+
+    manager.loadPreset (index);
+    if (manager.currentIndex != index)
+        qrvfuzz::fail ("loading did not make the preset current");
+
+    qrvfuzz::checkProcessorIsSound();
+    return 0;
+}

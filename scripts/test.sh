@@ -1,0 +1,120 @@
+#!/usr/bin/env bash
+# Sets up the machine (if needed), then
+#   1. builds everything in Release and runs the whole test suite;
+#   2. builds the unit tests, the host-level tests and the fuzz targets in Debug with
+#      AddressSanitizer + UndefinedBehaviorSanitizer (clang, with libFuzzer coverage), runs the
+#      tests, then runs each fuzz target for a bounded time from its committed seed corpus;
+#   3. builds the unit and host-level tests in Debug with ThreadSanitizer (clang) and runs them.
+# Any sanitizer report, fuzzer crash or failing test fails the script. Timings are printed.
+#
+# Environment:
+#   QRV_BUILD_DIR       Release build folder (default: build)
+#   QRV_ASAN_BUILD_DIR  ASan+UBSan build folder (default: build-asan)
+#   QRV_TSAN_BUILD_DIR  TSan build folder (default: build-tsan)
+#   QRV_JOBS            parallel jobs (default: number of cores)
+#   QRV_SANITIZERS      1 (default) runs stages 2 and 3; 0 runs the Release stage only
+#   QRV_FUZZ_SECONDS    seconds per fuzz target (default 60; 0 skips fuzzing)
+set -euo pipefail
+here="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+cd "$here"
+
+"$here/scripts/setup.sh"
+
+build_dir="${QRV_BUILD_DIR:-$here/build}"
+asan_dir="${QRV_ASAN_BUILD_DIR:-$here/build-asan}"
+tsan_dir="${QRV_TSAN_BUILD_DIR:-$here/build-tsan}"
+jobs="${QRV_JOBS:-$(nproc)}"
+run_sanitizers="${QRV_SANITIZERS:-1}"
+fuzz_seconds="${QRV_FUZZ_SECONDS:-60}"
+suppressions="$here/tests/sanitizers"
+
+timings=()
+stage_start=$SECONDS
+stage_done() {
+    local seconds=$((SECONDS - stage_start))
+    timings+=("$(printf '%-44s %3dm%02ds' "$1" $((seconds / 60)) $((seconds % 60)))")
+    stage_start=$SECONDS
+}
+print_timings() {
+    echo "== Timings"
+    for t in "${timings[@]}"; do echo "  $t"; done
+    printf '  %-44s %3dm%02ds\n' "total" $((SECONDS / 60)) $((SECONDS % 60))
+}
+trap print_timings EXIT
+
+# The host-level tests put the plug-in's editor on screen when there is a display; give them a
+# virtual one when there is none.
+with_display() {
+    if [ -z "${DISPLAY:-}" ] && command -v xvfb-run > /dev/null; then
+        xvfb-run -a -s "-screen 0 1280x1024x24 -nolisten tcp" "$@"
+    else
+        "$@"
+    fi
+}
+
+echo "== Release build ($build_dir)"
+cmake -S "$here" -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE=Release
+cmake --build "$build_dir" -j "$jobs"
+stage_done "Release build"
+
+echo "== Tests"
+with_display ctest --test-dir "$build_dir" --output-on-failure -j "$jobs" --timeout 600
+stage_done "Release tests"
+
+if [ "$run_sanitizers" = "0" ]; then
+    exit 0
+fi
+
+# Sanitizer runtime settings: stop at the first report and fail; suppressions only name
+# third-party code (each is explained in its file).
+export ASAN_OPTIONS="halt_on_error=1:abort_on_error=0:detect_leaks=1:strict_string_checks=1:detect_stack_use_after_return=1:check_initialization_order=1"
+export LSAN_OPTIONS="suppressions=$suppressions/lsan.supp:print_suppressions=0"
+export UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1:suppressions=$suppressions/ubsan.supp"
+export TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1:history_size=4:suppressions=$suppressions/tsan.supp"
+
+sanitizer_configure() { # dir, sanitizers, extra cmake args...
+    local dir="$1" sanitizers="$2"
+    shift 2
+    cmake -S "$here" -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=Debug \
+        -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
+        -DQRV_SANITIZE="$sanitizers" -DQRV_BUILD_TOOLS=OFF "$@"
+}
+
+echo "== ASan+UBSan build ($asan_dir)"
+sanitizer_configure "$asan_dir" "address;undefined" -DQRV_BUILD_FUZZERS=ON
+cmake --build "$asan_dir" -j "$jobs" --target qrv_tests qrv_host_tests qrv_fuzzers
+stage_done "ASan+UBSan build (tests + fuzz targets)"
+
+echo "== ASan+UBSan tests"
+with_display ctest --test-dir "$asan_dir" --output-on-failure -j "$jobs" --timeout 1200
+stage_done "ASan+UBSan tests"
+
+if [ "$fuzz_seconds" -gt 0 ]; then
+    echo "== Fuzzing, ${fuzz_seconds} s per target"
+    for target in fuzz_state fuzz_preset_file fuzz_parameter_text; do
+        work="$asan_dir/fuzz-corpus/$target"
+        artifacts="$asan_dir/fuzz-artifacts"
+        mkdir -p "$work" "$artifacts"
+        log="$asan_dir/fuzz-$target.log"
+        # New inputs go into the build folder's working corpus; the committed seeds are read only.
+        if ! "$asan_dir/fuzz/$target" -max_total_time="$fuzz_seconds" -timeout=10 -rss_limit_mb=4096 \
+                -print_final_stats=1 -artifact_prefix="$artifacts/$target-" \
+                "$work" "$here/fuzz/corpus/$target" > "$log" 2>&1; then
+            tail -n 60 "$log"
+            echo "fuzz target $target failed; the input is in $artifacts" >&2
+            exit 1
+        fi
+        executions=$(grep -m1 'stat::number_of_executed_units' "$log" | awk '{print $2}')
+        echo "  $target: ${executions:-?} executions, no crash (log: $log)"
+    done
+    stage_done "Fuzzing (3 targets x ${fuzz_seconds} s)"
+fi
+
+echo "== TSan build ($tsan_dir)"
+sanitizer_configure "$tsan_dir" "thread"
+cmake --build "$tsan_dir" -j "$jobs" --target qrv_tests qrv_host_tests
+stage_done "TSan build"
+
+echo "== TSan tests"
+with_display ctest --test-dir "$tsan_dir" --output-on-failure -j "$jobs" --timeout 1200
+stage_done "TSan tests"

@@ -1,0 +1,179 @@
+// The host's state calls: get after set, restore into a fresh instance, and set from another
+// thread while audio runs (with and without the editor open).
+#include "HostTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+using namespace qrvhosttest;
+
+namespace
+{
+constexpr double rate = 48000.0;
+constexpr int block = 256;
+
+/** Random values for every parameter, delivered to the plug-in with one processed block. */
+void randomiseParameters (juce::AudioPluginInstance& plugin, juce::Random& rng)
+{
+    for (auto* p : plugin.getParameters())
+        p->setValueNotifyingHost (rng.nextFloat());
+
+    runOnAudioThread (
+        [&]
+        {
+            juce::AudioBuffer<float> buffer (2, block);
+            juce::MidiBuffer midi;
+            buffer.clear();
+            plugin.processBlock (buffer, midi);
+        });
+}
+
+juce::MemoryBlock stateOf (juce::AudioPluginInstance& plugin)
+{
+    juce::MemoryBlock blob;
+    plugin.getStateInformation (blob);
+    return blob;
+}
+
+void setState (juce::AudioPluginInstance& plugin, const juce::MemoryBlock& blob)
+{
+    plugin.setStateInformation (blob.getData(), (int) blob.getSize());
+}
+
+/** Every host parameter of `b` shows the text it shows in `a`, and continuous ones have the
+    same normalised value. (A host keeps the normalised value it last sent for a switch or a
+    choice, e.g. 0.29 for "Off", until the plug-in reports its own; the text is what counts.) */
+void expectSameParameters (juce::AudioPluginInstance& a, juce::AudioPluginInstance& b, const std::string& where)
+{
+    ASSERT_EQ (a.getParameters().size(), b.getParameters().size());
+    for (int i = 0; i < a.getParameters().size(); ++i)
+    {
+        auto* pa = a.getParameters()[i];
+        auto* pb = b.getParameters()[i];
+        EXPECT_EQ (pa->getCurrentValueAsText(), pb->getCurrentValueAsText()) << pa->getName (64) << " " << where;
+        if (! pa->isDiscrete())
+            EXPECT_NEAR (pa->getValue(), pb->getValue(), 1e-6f) << pa->getName (64) << " " << where;
+    }
+}
+
+/** Sets state from a background thread many times while audio runs; the calling (message)
+    thread keeps the message loop going, as a host's UI thread does. */
+void hammerStateWhileAudioRuns (juce::AudioPluginInstance& plugin, const juce::MemoryBlock& a,
+                                const juce::MemoryBlock& b, int rounds)
+{
+    BackgroundAudio audio (plugin, rate, block);
+
+    std::atomic<bool> done{ false };
+    std::atomic<int> mismatches{ 0 };
+    std::thread host (
+        [&]
+        {
+            for (int i = 0; i < rounds; ++i)
+            {
+                const auto& blob = i % 2 == 0 ? b : a;
+                setState (plugin, blob);
+                if (stateOf (plugin) != blob)
+                    ++mismatches;
+            }
+            setState (plugin, a);
+            done = true;
+        });
+    while (! done.load())
+        pumpMessages (5);
+    host.join();
+    pumpMessages (50);
+
+    audio.stop();
+    EXPECT_EQ (audio.problem(), "");
+    EXPECT_GT (audio.blocksProcessed(), 0);
+    EXPECT_EQ (mismatches.load(), 0) << "get after set differed while audio ran";
+}
+} // namespace
+
+TEST (HostState, GetAfterSetReturnsTheIdenticalBlob)
+{
+    juce::Random rng (5);
+    auto source = loadPrepared (rate, block);
+    auto target = loadPrepared (rate, block);
+    ASSERT_NE (source, nullptr);
+    ASSERT_NE (target, nullptr);
+
+    for (int round = 0; round < 10; ++round)
+    {
+        randomiseParameters (*source, rng);
+        const auto blob = stateOf (*source);
+        setState (*target, blob);
+        EXPECT_EQ (stateOf (*target), blob) << "round " << round;
+        EXPECT_EQ (stateOf (*source), blob) << "round " << round << ": a second get differs";
+    }
+}
+
+TEST (HostState, RestoreInAFreshInstanceReproducesEveryParameter)
+{
+    juce::Random rng (9);
+    for (int round = 0; round < 8; ++round)
+    {
+        auto source = loadPrepared (rate, block);
+        ASSERT_NE (source, nullptr);
+        randomiseParameters (*source, rng);
+        const auto blob = stateOf (*source);
+        // The host now shows the values as the plug-in holds them (snapped to their steps).
+        setState (*source, blob);
+
+        auto fresh = loadPrepared (44100.0, 64);
+        ASSERT_NE (fresh, nullptr);
+        setState (*fresh, blob);
+        expectSameParameters (*source, *fresh, "round " + std::to_string (round));
+
+        // And the processor itself runs with them: the fresh instance's state is the same blob.
+        EXPECT_EQ (stateOf (*fresh), blob) << "round " << round;
+    }
+}
+
+TEST (HostState, StateSetFromABackgroundThreadWhileAudioRuns)
+{
+    juce::Random rng (13);
+    auto plugin = loadPrepared (rate, block);
+    ASSERT_NE (plugin, nullptr);
+    randomiseParameters (*plugin, rng);
+    const auto a = stateOf (*plugin);
+    randomiseParameters (*plugin, rng);
+    const auto b = stateOf (*plugin);
+
+    hammerStateWhileAudioRuns (*plugin, a, b, 200);
+
+    auto reference = loadPrepared (rate, block);
+    setState (*reference, a);
+    expectSameParameters (*reference, *plugin, "after the last restore");
+}
+
+TEST (HostState, StateSetFromABackgroundThreadWhileAudioRunsAndTheEditorIsOpen)
+{
+    juce::Random rng (17);
+    auto plugin = loadPrepared (rate, block);
+    ASSERT_NE (plugin, nullptr);
+    randomiseParameters (*plugin, rng);
+    const auto a = stateOf (*plugin);
+    randomiseParameters (*plugin, rng);
+    const auto b = stateOf (*plugin);
+
+    std::unique_ptr<juce::AudioProcessorEditor> editor (plugin->createEditorIfNeeded());
+    ASSERT_NE (editor, nullptr);
+    if (haveDisplay())
+    {
+        editor->addToDesktop (0);
+        editor->setVisible (true);
+    }
+    pumpMessages (100);
+
+    hammerStateWhileAudioRuns (*plugin, a, b, 200);
+
+    plugin->editorBeingDeleted (editor.get());
+    editor.reset();
+    pumpMessages (20);
+
+    auto reference = loadPrepared (rate, block);
+    setState (*reference, a);
+    expectSameParameters (*reference, *plugin, "after the last restore");
+}
