@@ -1,7 +1,13 @@
 #!/bin/sh
 # Runs a program (the GUI tests) on a private virtual X display started here, so that modal
 # windows really open. Without Xvfb it falls back to the current display; with neither it exits
-# 77, which ctest reports as skipped.
+# 77, which ctest reports as skipped. A build that did not make the test program (a build of
+# selected targets only) also reports the test as skipped.
+if [ ! -x "$1" ]; then
+    echo "SKIPPED: $1 is not built."
+    exit 77
+fi
+
 if command -v Xvfb > /dev/null 2>&1; then
     work=$(mktemp -d) || exit 1
     Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3> "$work/display" 2> "$work/xvfb.log" &
