@@ -16,6 +16,32 @@ if(QRV_SANITIZE)
     string(APPEND CMAKE_SHARED_LINKER_FLAGS " -fsanitize=${_qrv_san}")
     string(APPEND CMAKE_MODULE_LINKER_FLAGS " -fsanitize=${_qrv_san}")
     message(STATUS "Sanitizers: ${_qrv_san}")
+
+    # Instrumented Debug objects are large: GNU ld needs tens of minutes for the plug-in module,
+    # lld (or gold) a few seconds.
+    find_program(QRV_LLD NAMES ld.lld ld.lld-14)
+    if(QRV_LLD AND CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
+        set(_qrv_linker lld)
+    else()
+        set(_qrv_linker gold)
+    endif()
+    foreach(_kind EXE SHARED MODULE)
+        string(APPEND CMAKE_${_kind}_LINKER_FLAGS " -fuse-ld=${_qrv_linker}")
+    endforeach()
+    message(STATUS "Sanitizer builds link with ${_qrv_linker}")
+
+    # clang links the sanitizer runtime into executables only; a plug-in module takes the
+    # runtime's symbols from the host program when it is loaded. JUCE links plug-in modules
+    # with --no-undefined, which would refuse that: lift it (after JUCE's option, hence deferred
+    # to the end of the configuration) for the sanitizer builds only.
+    function(_qrv_allow_runtime_symbols_in_modules)
+        foreach(_target QRVHmx07_VST3)
+            if(TARGET ${_target})
+                target_link_options(${_target} PRIVATE "-Wl,-z,undefs")
+            endif()
+        endforeach()
+    endfunction()
+    cmake_language(DEFER DIRECTORY "${CMAKE_SOURCE_DIR}" CALL _qrv_allow_runtime_symbols_in_modules)
 endif()
 
 if(QRV_BUILD_FUZZERS)

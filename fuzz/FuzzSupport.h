@@ -5,6 +5,9 @@
 #include <cstddef>
 #include <cstdint>
 
+/** The entry point libFuzzer calls with each input; every target defines it. */
+extern "C" int LLVMFuzzerTestOneInput (const std::uint8_t* data, std::size_t size);
+
 /** Shared harness for the libFuzzer targets: one prepared processor per process, reset to its
     defaults before every input, and the checks every target applies after feeding it. */
 namespace qrvfuzz

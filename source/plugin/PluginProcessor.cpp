@@ -4,6 +4,22 @@
 
 #include <cmath>
 
+namespace
+{
+/** The framework's getXmlFromBinary, refusing text that is not valid UTF-8: the framework's XML
+    parser steps over the end of a string that ends in a broken multi-byte sequence. */
+std::unique_ptr<juce::XmlElement> readStateXml (const void* data, int sizeInBytes)
+{
+    if (data == nullptr || sizeInBytes <= 8)
+        return nullptr;
+    const auto length = (int) juce::ByteOrder::littleEndianInt (juce::addBytesToPointer (data, 4));
+    if (length > 0 && ! juce::CharPointer_UTF8::isValidString (static_cast<const char*> (data) + 8,
+                                                                 juce::jmin (sizeInBytes - 8, length)))
+        return nullptr;
+    return juce::AudioProcessor::getXmlFromBinary (data, sizeInBytes);
+}
+} // namespace
+
 QRVHmx07AudioProcessor::QRVHmx07AudioProcessor()
     : AudioProcessor (BusesProperties()
                           .withInput ("Input", juce::AudioChannelSet::stereo(), true)
@@ -135,7 +151,7 @@ void QRVHmx07AudioProcessor::getStateInformation (juce::MemoryBlock& destData)
 
 void QRVHmx07AudioProcessor::setStateInformation (const void* data, int sizeInBytes)
 {
-    auto xml = getXmlFromBinary (data, sizeInBytes);
+    auto xml = readStateXml (data, sizeInBytes);
     if (xml == nullptr || ! isParameterDocument (*xml, apvts))
         return;
 

@@ -57,6 +57,28 @@ void expectSameParameters (juce::AudioPluginInstance& a, juce::AudioPluginInstan
     }
 }
 
+/** A host state (JUCE's host format) whose plug-in component state is `componentState`. */
+juce::MemoryBlock hostStateWithComponentState (const juce::MemoryBlock& componentState)
+{
+    juce::XmlElement head ("VST3PluginState");
+    head.createNewChildElement ("IComponent")->addTextElement (componentState.toBase64Encoding());
+    juce::MemoryBlock blob;
+    juce::AudioProcessor::copyXmlToBinary (head, blob);
+    return blob;
+}
+
+/** The plug-in's own state layout: magic, length, text, zero byte. */
+juce::MemoryBlock pluginStateBlob (const void* text, size_t size, juce::uint32 lengthField)
+{
+    juce::MemoryBlock blob;
+    blob.append ("VC2!", 4);
+    const auto length = juce::ByteOrder::swapIfBigEndian (lengthField);
+    blob.append (&length, 4);
+    blob.append (text, size);
+    blob.append ("", 1);
+    return blob;
+}
+
 /** Sets state from a background thread many times while audio runs; the calling (message)
     thread keeps the message loop going, as a host's UI thread does. */
 void hammerStateWhileAudioRuns (juce::AudioPluginInstance& plugin, const juce::MemoryBlock& a,
@@ -176,4 +198,72 @@ TEST (HostState, StateSetFromABackgroundThreadWhileAudioRunsAndTheEditorIsOpen)
     auto reference = loadPrepared (rate, block);
     setState (*reference, a);
     expectSameParameters (*reference, *plugin, "after the last restore");
+}
+
+// Damaged project data reaches setStateInformation through the VST3 component state. Each of
+// these leaves every parameter as it was, and the plug-in keeps working. (The first was found
+// by fuzzing: the framework's XML parser read past the end of text ending in a broken UTF-8
+// sequence.)
+TEST (HostState, DamagedStatesLeaveEveryParameterAsItWas)
+{
+    const char brokenUtf8[] = "<?xml version\xff\xff\xff\xff=\"\x01<?xml version=\"1.0\" encoding=\"UTF-8\"?> "
+                              "<PARAMETERS><PARAM id=\"drive\" value=\"7\"/><PARAM id=T\"\xf4";
+    const char valid[] = "<?xml version=\"1.0\" encoding=\"UTF-8\"?> <PARAMETERS><PARAM id=\"drive\" value=\"7\"/>"
+                         "</PARAMETERS>";
+    const char otherRoot[] = "<?xml version=\"1.0\"?> <SOMETHING><PARAM id=\"drive\" value=\"7\"/></SOMETHING>";
+    const char nanValue[] =
+        "<PARAMETERS><PARAM id=\"drive\" value=\"nan\"/><PARAM id=\"mix\" value=\"-nan\"/></PARAMETERS>";
+
+    struct Case
+    {
+        const char* name;
+        juce::MemoryBlock componentState;
+    };
+    std::vector<Case> cases;
+    cases.push_back ({ "text ending in a broken UTF-8 sequence",
+                       pluginStateBlob (brokenUtf8, sizeof (brokenUtf8) - 1, sizeof (brokenUtf8) - 1) });
+    cases.push_back ({ "UTF-8 sequence cut by the length field", pluginStateBlob ("<PARAMETERS>\xe2\x88", 14, 13) });
+    cases.push_back (
+        { "other root element", pluginStateBlob (otherRoot, sizeof (otherRoot) - 1, sizeof (otherRoot) - 1) });
+    cases.push_back ({ "NaN values", pluginStateBlob (nanValue, sizeof (nanValue) - 1, sizeof (nanValue) - 1) });
+    cases.push_back ({ "negative length", pluginStateBlob (valid, sizeof (valid) - 1, 0xffffff00u) });
+    cases.push_back ({ "length beyond the data", pluginStateBlob (valid, 20, 100000) });
+    cases.push_back ({ "eight bytes", juce::MemoryBlock ("VC2!\x10\0\0\0", 8) });
+    cases.push_back ({ "other magic", juce::MemoryBlock ("XC2!\x10\0\0\0<PARAMETERS/>", 21) });
+    juce::MemoryBlock noise (4096);
+    juce::Random (99).fillBitsRandomly (noise.getData(), noise.getSize());
+    cases.push_back ({ "random bytes", noise });
+
+    juce::Random rng (23);
+    auto plugin = loadPrepared (rate, block);
+    ASSERT_NE (plugin, nullptr);
+    randomiseParameters (*plugin, rng);
+    setNormalised (*plugin, "bypass", 0.0f);
+    const auto before = stateOf (*plugin);
+    setState (*plugin, before); // the host shows the plug-in's own values
+
+    auto reference = loadPrepared (rate, block);
+    setState (*reference, before);
+
+    for (const auto& c : cases)
+    {
+        setState (*plugin, hostStateWithComponentState (c.componentState));
+        expectSameParameters (*reference, *plugin, c.name);
+
+        std::string problem;
+        runOnAudioThread (
+            [&]
+            {
+                TestSignal signal (rate);
+                juce::AudioBuffer<float> buffer (2, block);
+                juce::MidiBuffer midi;
+                for (int b = 0; b < 20 && problem.empty(); ++b)
+                {
+                    signal.fill (buffer, 0, block);
+                    plugin->processBlock (buffer, midi);
+                    problem = findBadSample (buffer, block);
+                }
+            });
+        EXPECT_EQ (problem, "") << c.name;
+    }
 }

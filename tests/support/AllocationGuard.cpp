@@ -42,7 +42,6 @@ RecordedCall records[RealtimeScope::maxRecordedCalls];
 std::atomic<int> recordCount{ 0 }; // total noted; records beyond the array are counted only
 
 thread_local int activeDepth = 0;
-thread_local bool inInterceptor = false;
 thread_local bool printTraces = false;
 
 RealtimeViolations currentCounts()
@@ -74,6 +73,8 @@ namespace qrvtest
 {
 namespace
 {
+thread_local bool inInterceptor = false;
+
 void writeRaw (const char* text) { (void) ! syscall (SYS_write, 2, text, std::strlen (text)); }
 
 void note (std::atomic<std::int64_t>& counter, const char* what)
