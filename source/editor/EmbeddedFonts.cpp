@@ -55,7 +55,7 @@ const EmbeddedTypefaces& getEmbeddedTypefaces()
 juce::Font makeFont (const juce::Typeface::Ptr& typeface, float height, const juce::String& style)
 {
     if (typeface != nullptr)
-        return juce::Font (juce::FontOptions().withTypeface (typeface).withHeight (height));
+        return juce::Font (juce::FontOptions (typeface).withHeight (height));
 
     return juce::Font (
         juce::FontOptions().withName (juce::Font::getDefaultSansSerifFontName()).withStyle (style).withHeight (height));
