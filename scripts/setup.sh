@@ -15,7 +15,7 @@ if [ "$(id -u)" -eq 0 ]; then sudo=""; else sudo="sudo"; fi
 packages=(build-essential cmake ninja-build pkg-config zlib1g-dev libpng-dev libjpeg-dev
           libfreetype-dev libfontconfig-dev libx11-dev libxext-dev libxrandr-dev
           libxinerama-dev libxcursor-dev libxrender-dev libasound2-dev libgtest-dev
-          clang libclang-rt-14-dev ccache xvfb xauth imagemagick xdotool debian-archive-keyring)
+          clang libclang-rt-14-dev lld ccache xvfb xauth imagemagick xdotool debian-archive-keyring)
 
 missing=()
 for p in "${packages[@]}"; do
