@@ -2,7 +2,10 @@
 // against the floor that the design fixes (the bare up- and down-sampling round trip of the same
 // juce::dsp::Oversampling), and what one spectrum analysis costs.
 //
-//   qrv-bench [--seconds S] [--repeats N] [--json FILE]
+//   qrv-bench [--seconds S] [--repeats N] [--json FILE] [--only 1X|2X|4X|8X]
+//
+// --only measures one choice (and skips the spectrum), e.g. for a run under
+// valgrind --tool=callgrind.
 //
 // Times are thread CPU time, so other processes on the machine disturb them less than wall time.
 
@@ -13,6 +16,7 @@
 #include <juce_dsp/juce_dsp.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <ctime>
 #include <fstream>
 #include <iostream>
@@ -108,7 +112,15 @@ struct ChoiceResult
     std::vector<double> engineNs, floorNs; // per stereo frame, one entry per repeat
 };
 
-juce::String fixed (double v, int places) { return juce::String (v, places); }
+juce::String fixed (double v, int places)
+{
+    char text[64];
+    std::snprintf (text, sizeof (text), "%.*f", places, v);
+    return text;
+}
+
+/** Seconds of audio per second of CPU, for a cost in ns per frame. */
+double realtimeFactor (double nsPerFrame) { return nsPerFrame > 0.0 ? 1.0e9 / (nsPerFrame * sampleRate) : 0.0; }
 } // namespace
 
 int main (int argc, char** argv)
@@ -116,6 +128,7 @@ int main (int argc, char** argv)
     double seconds = 10.0;
     int repeats = 9;
     std::string jsonPath;
+    int only = -1;
     for (int i = 1; i < argc; ++i)
     {
         const std::string arg = argv[i];
@@ -125,9 +138,11 @@ int main (int argc, char** argv)
             repeats = std::atoi (argv[++i]);
         else if (arg == "--json" && i + 1 < argc)
             jsonPath = argv[++i];
+        else if (arg == "--only" && i + 1 < argc && (only = juce::StringArray (choiceNames).indexOf (argv[i + 1])) >= 0)
+            ++i;
         else
         {
-            std::cerr << "usage: qrv-bench [--seconds S] [--repeats N] [--json FILE]\n";
+            std::cerr << "usage: qrv-bench [--seconds S] [--repeats N] [--json FILE] [--only 1X|2X|4X|8X]\n";
             return 2;
         }
     }
@@ -142,6 +157,9 @@ int main (int argc, char** argv)
     std::vector<ChoiceResult> results (4);
     for (int index = 0; index < 4; ++index)
     {
+        if (only >= 0 && index != only)
+            continue;
+
         // Default settings except the oversampling choice; parameters handed over per block as
         // the processor does.
         SaturationParameters params;
@@ -187,6 +205,7 @@ int main (int argc, char** argv)
 
     // One SpectrumAnalyser::update with a full block waiting (the FFT and the band analysis).
     std::vector<double> updateNs;
+    if (only < 0)
     {
         auto analyser = std::make_unique<SpectrumAnalyser>();
         analyser->prepare (sampleRate);
@@ -208,21 +227,23 @@ int main (int argc, char** argv)
     std::cout << "QRV-HMX07 engine benchmark\n"
               << "CPU: " << cpu << "\n"
               << "stereo, " << (int) sampleRate << " Hz, " << blockSize << "-sample blocks, default settings, "
-              << juce::String (seconds, 1) << " s of audio per run, " << repeats << " runs (median, min)\n\n";
+              << fixed (seconds, 1) << " s of audio per run, " << repeats << " runs (median, min)\n\n";
     std::cout << "choice   engine ns/frame       realtime   floor ns/frame        realtime   engine/floor\n";
     for (int index = 0; index < 4; ++index)
     {
         const auto& r = results[(size_t) index];
+        if (r.engineNs.empty())
+            continue;
         const double e = median (r.engineNs), eMin = minimum (r.engineNs);
         juce::String line;
         line << juce::String (choiceNames[index]).paddedRight (' ', 9)
              << (fixed (e, 1) + " (" + fixed (eMin, 1) + ")").paddedRight (' ', 22)
-             << (fixed (1.0e9 / e, 0) + "x").paddedRight (' ', 11);
+             << (fixed (realtimeFactor (e), 0) + "x").paddedRight (' ', 11);
         if (! r.floorNs.empty())
         {
             const double f = median (r.floorNs), fMin = minimum (r.floorNs);
             line << (fixed (f, 1) + " (" + fixed (fMin, 1) + ")").paddedRight (' ', 22)
-                 << (fixed (1.0e9 / f, 0) + "x").paddedRight (' ', 11) << fixed (e / f, 3) << " ("
+                 << (fixed (realtimeFactor (f), 0) + "x").paddedRight (' ', 11) << fixed (e / f, 3) << " ("
                  << fixed (eMin / fMin, 3) << ")";
         }
         else
@@ -231,39 +252,50 @@ int main (int argc, char** argv)
         }
         std::cout << line << "\n";
     }
-    std::cout << "\nSpectrumAnalyser::update with a ready block: " << fixed (median (updateNs) / 1000.0, 2)
-              << " us median, " << fixed (minimum (updateNs) / 1000.0, 2) << " us min\n"
-              << "realtime = seconds of audio per second of CPU; floor = bare juce::dsp::Oversampling up + down\n\n";
+    if (! updateNs.empty())
+        std::cout << "\nSpectrumAnalyser::update with a ready block: " << fixed (median (updateNs) / 1000.0, 2)
+                  << " us median, " << fixed (minimum (updateNs) / 1000.0, 2) << " us min\n";
+    std::cout << "\nrealtime = seconds of audio per second of CPU; floor = bare juce::dsp::Oversampling up + down\n\n";
 
     // JSON.
+    juce::StringArray entries;
+    for (int index = 0; index < 4; ++index)
+    {
+        const auto& r = results[(size_t) index];
+        if (r.engineNs.empty())
+            continue;
+        const double e = median (r.engineNs);
+        std::ostringstream entry;
+        entry << "    { \"choice\": \"" << choiceNames[index] << "\", \"engineNsPerFrame\": " << fixed (e, 2)
+              << ", \"engineNsPerFrameMin\": " << fixed (minimum (r.engineNs), 2)
+              << ", \"engineRealtimeFactor\": " << fixed (realtimeFactor (e), 1);
+        if (! r.floorNs.empty())
+        {
+            const double f = median (r.floorNs);
+            entry << ", \"floorNsPerFrame\": " << fixed (f, 2)
+                  << ", \"floorNsPerFrameMin\": " << fixed (minimum (r.floorNs), 2)
+                  << ", \"floorRealtimeFactor\": " << fixed (realtimeFactor (f), 1)
+                  << ", \"ratio\": " << fixed (e / f, 4)
+                  << ", \"ratioOfMinima\": " << fixed (minimum (r.engineNs) / minimum (r.floorNs), 4);
+        }
+        else
+        {
+            entry << ", \"floorNsPerFrame\": null, \"ratio\": null";
+        }
+        entry << " }";
+        entries.add (entry.str());
+    }
+
     std::ostringstream json;
     json << "{\n  \"cpu\": \"" << juce::String (cpu).replace ("\\", "\\\\").replace ("\"", "\\\"") << "\",\n"
          << "  \"sampleRate\": " << (int) sampleRate << ",\n  \"blockSize\": " << blockSize
          << ",\n  \"channels\": " << numChannels << ",\n  \"secondsPerRun\": " << seconds
-         << ",\n  \"runs\": " << repeats << ",\n  \"oversampling\": [\n";
-    for (int index = 0; index < 4; ++index)
-    {
-        const auto& r = results[(size_t) index];
-        const double e = median (r.engineNs);
-        json << "    { \"choice\": \"" << choiceNames[index] << "\", \"engineNsPerFrame\": " << fixed (e, 2)
-             << ", \"engineNsPerFrameMin\": " << fixed (minimum (r.engineNs), 2)
-             << ", \"engineRealtimeFactor\": " << fixed (1.0e9 / e, 1);
-        if (! r.floorNs.empty())
-        {
-            const double f = median (r.floorNs);
-            json << ", \"floorNsPerFrame\": " << fixed (f, 2)
-                 << ", \"floorNsPerFrameMin\": " << fixed (minimum (r.floorNs), 2)
-                 << ", \"floorRealtimeFactor\": " << fixed (1.0e9 / f, 1) << ", \"ratio\": " << fixed (e / f, 4)
-                 << ", \"ratioOfMinima\": " << fixed (minimum (r.engineNs) / minimum (r.floorNs), 4);
-        }
-        else
-        {
-            json << ", \"floorNsPerFrame\": null, \"ratio\": null";
-        }
-        json << " }" << (index < 3 ? "," : "") << "\n";
-    }
-    json << "  ],\n  \"spectrumUpdateNs\": " << fixed (median (updateNs), 0)
-         << ",\n  \"spectrumUpdateNsMin\": " << fixed (minimum (updateNs), 0) << "\n}\n";
+         << ",\n  \"runs\": " << repeats << ",\n  \"oversampling\": [\n"
+         << entries.joinIntoString (",\n") << "\n  ]";
+    if (! updateNs.empty())
+        json << ",\n  \"spectrumUpdateNs\": " << fixed (median (updateNs), 0)
+             << ",\n  \"spectrumUpdateNsMin\": " << fixed (minimum (updateNs), 0);
+    json << "\n}\n";
 
     std::cout << json.str();
     if (! jsonPath.empty())
