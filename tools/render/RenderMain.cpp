@@ -203,15 +203,16 @@ public:
         if (! active)
             return;
         const int percent = (int) (fraction * 100.0);
-        if (terminal)
+        if (terminal && percent != lastPercent)
         {
+            lastPercent = percent;
             constexpr int width = 40;
             const int filled = (int) (fraction * width);
             std::cerr << "\r  rendering [" << std::string ((size_t) filled, '#')
                       << std::string ((size_t) (width - filled), '.') << "] " << percent << "%   " << std::flush;
             drawn = true;
         }
-        else if (percent / 10 != lastDecile)
+        else if (! terminal && percent / 10 != lastDecile)
         {
             lastDecile = percent / 10;
             std::cerr << "progress: " << lastDecile * 10 << "%" << std::endl;
@@ -230,6 +231,7 @@ private:
     bool terminal;
     bool drawn = false;
     int lastDecile = -1;
+    int lastPercent = -1;
 };
 
 int run (int argc, char** argv)
