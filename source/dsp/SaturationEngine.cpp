@@ -40,15 +40,12 @@ void SaturationEngine::prepare (double newSampleRate, int newMaxBlockSize, int n
             os->initProcessing ((size_t) maxBlockSize);
             oversamplers[i] = std::move (os);
         }
-
-        const auto factor = oversamplingFactors[i];
-        const juce::dsp::ProcessSpec spec { sampleRate * factor, (juce::uint32) (maxBlockSize * factor),
-                                            (juce::uint32) numChannels };
-        bandHighPass[i].prepare (spec);
-        bandLowPass[i].prepare (spec);
-        bandHighPass[i].setType (juce::dsp::LinkwitzRileyFilterType::highpass);
-        bandLowPass[i].setType (juce::dsp::LinkwitzRileyFilterType::lowpass);
     }
+
+    const auto raisedBlockSize = (size_t) maxBlockSize * (size_t) oversamplingFactors.back();
+    for (auto* values :
+         { &driveValues, &mixValues, &gainValues, &bandValues[0], &bandValues[1], &shapedValues[0], &shapedValues[1] })
+        values->assign (raisedBlockSize, 0.0f);
 
     // Ramp lengths are counted at the base rate for all four smoothers.
     driveSmoothed.reset (sampleRate, smoothingSeconds);
@@ -154,82 +151,268 @@ void SaturationEngine::process (juce::AudioBuffer<float>& buffer)
 
 void SaturationEngine::processAtRate (juce::dsp::AudioBlock<float>& block, int index, double rate)
 {
+    // One loop per channel count and curve, so neither is decided per sample.
     const int n = std::min ({ numChannels, (int) block.getNumChannels(), maxChainChannels });
+    const int mode = params.mode;
+    if (n == 2)
+    {
+        switch (mode)
+        {
+            case modeWarm:
+                return processAtRateFor<2, modeWarm> (block, index, rate);
+            case modeGrit:
+                return processAtRateFor<2, modeGrit> (block, index, rate);
+            case modeCrush:
+                return processAtRateFor<2, modeCrush> (block, index, rate);
+            default:
+                return processAtRateFor<2, -1> (block, index, rate);
+        }
+    }
+    if (n == 1)
+    {
+        switch (mode)
+        {
+            case modeWarm:
+                return processAtRateFor<1, modeWarm> (block, index, rate);
+            case modeGrit:
+                return processAtRateFor<1, modeGrit> (block, index, rate);
+            case modeCrush:
+                return processAtRateFor<1, modeCrush> (block, index, rate);
+            default:
+                return processAtRateFor<1, -1> (block, index, rate);
+        }
+    }
+}
+
+// The raised-rate pass in four loops over the block. Every value is computed with the same
+// operations in the same order as a single frame-by-frame loop would; splitting the loops lets
+// the state of each stage stay in registers (nothing written to the audio buffer can alias it)
+// and lets the compiler vectorise the independent parts. mode -1 stands for any other curve.
+template <int numChans, int mode>
+void SaturationEngine::processAtRateFor (juce::dsp::AudioBlock<float>& block, int index, double rate)
+{
     const float kA = 1.0f - std::exp (-1.0f / (float) (rate * envelopeAttackSeconds));
     const float kR = 1.0f - std::exp (-1.0f / (float) (rate * envelopeReleaseSeconds));
-    const float divisor = (float) std::max (n, 1);
-    const int mode = params.mode;
+    const float divisor = (float) numChans;
     const bool autoOn = params.autoGain;
-
-    auto& highPass = bandHighPass[(size_t) index];
-    auto& lowPass = bandLowPass[(size_t) index];
-
-    float* channels[maxChainChannels] {};
-    for (int ch = 0; ch < n; ++ch)
-        channels[ch] = block.getChannelPointer ((size_t) ch);
-
+    const int runtimeMode = params.mode;
     const auto numFrames = block.getNumSamples();
+
+    // 1. The drive and mix ramps: one step per raised-rate frame.
+    {
+        auto drive = driveSmoothed;
+        auto mix = mixSmoothed;
+        for (size_t j = 0; j < numFrames; ++j)
+        {
+            driveValues[j] = drive.getNextValue();
+            mixValues[j] = mix.getNextValue();
+        }
+        driveSmoothed = drive;
+        mixSmoothed = mix;
+    }
+
+    // 2. Band filters and curve.
+    if constexpr (numChans == 2)
+    {
+        filterAndShapeStereo<mode> (block, index);
+    }
+    else
+    {
+        auto highPass = bandHighPass[(size_t) index];
+        auto lowPass = bandLowPass[(size_t) index];
+        const float* x = block.getChannelPointer (0);
+        for (size_t j = 0; j < numFrames; ++j)
+        {
+            const float band = lowPass.processSample<true> (0, highPass.processSample<false> (0, x[j]));
+            bandValues[0][j] = band;
+            shapedValues[0][j] = saturateSample (band, driveValues[j], mode >= 0 ? mode : runtimeMode);
+        }
+        bandHighPass[(size_t) index] = highPass;
+        bandLowPass[(size_t) index] = lowPass;
+    }
+
+    // 3. Level detector and auto gain: the part that runs frame by frame.
+    {
+        auto autoGain = autoGainSmoothed;
+        float bandMS = bandMeanSquare, shapedMS = shapedMeanSquare;
+        for (size_t j = 0; j < numFrames; ++j)
+        {
+            float sumBand = 0.0f, sumShaped = 0.0f;
+            for (int ch = 0; ch < numChans; ++ch)
+            {
+                const float band = bandValues[(size_t) ch][j];
+                const float shaped = shapedValues[(size_t) ch][j];
+                sumBand += band * band;
+                sumShaped += shaped * shaped;
+            }
+
+            const float mb = sumBand / divisor;
+            const float ms = sumShaped / divisor;
+            bandMS += (mb - bandMS) * (mb > bandMS ? kA : kR);
+            shapedMS += (ms - shapedMS) * (ms > shapedMS ? kA : kR);
+
+            float g = 1.0f;
+            if (autoOn)
+            {
+                g = std::sqrt (bandMS) / (std::sqrt (shapedMS) + autoGainGuard);
+                g = g < autoGainMin ? autoGainMin : std::min (g, autoGainMax);
+            }
+            autoGain.setTargetValue (g);
+            gainValues[j] = autoGain.getNextValue();
+        }
+        autoGainSmoothed = autoGain;
+        bandMeanSquare = bandMS;
+        shapedMeanSquare = shapedMS;
+    }
+
+    // 4. The band replaced by the gain-matched shaped band, blended with the dry input.
+    for (int ch = 0; ch < numChans; ++ch)
+    {
+        float* out = block.getChannelPointer ((size_t) ch);
+        const float* band = bandValues[(size_t) ch].data();
+        const float* shaped = shapedValues[(size_t) ch].data();
+        const float* gain = gainValues.data();
+        const float* mix = mixValues.data();
+        for (size_t j = 0; j < numFrames; ++j)
+        {
+            const float x = out[j];
+            out[j] = x + (((x - band[j]) + gain[j] * shaped[j]) - x) * mix[j];
+        }
+    }
+}
+
+// Both channels' band filters at once, left and right side by side in one SIMD register; the
+// lanes see exactly the scalar operations, so the results are bit for bit those of the scalar
+// filters. Compilers without vector extensions take the scalar route.
+template <int mode>
+void SaturationEngine::filterAndShapeStereo (juce::dsp::AudioBlock<float>& block, int index)
+{
+    const auto numFrames = block.getNumSamples();
+    const int runtimeMode = params.mode;
+    auto& hp = bandHighPass[(size_t) index];
+    auto& lp = bandLowPass[(size_t) index];
+    const float* xl = block.getChannelPointer (0);
+    const float* xr = block.getChannelPointer (1);
+    float* bandL = bandValues[0].data();
+    float* bandR = bandValues[1].data();
+
+#if defined(__GNUC__) || defined(__clang__)
+    using Lanes = float __attribute__ ((vector_size (16)));
+    const Lanes hk = Lanes{} + (hp.R2 + hp.g), hg = Lanes{} + hp.g, hh = Lanes{} + hp.h;
+    const Lanes lk = Lanes{} + (lp.R2 + lp.g), lg = Lanes{} + lp.g, lh = Lanes{} + lp.h;
+    Lanes h1{ hp.s1[0], hp.s1[1], 0.0f, 0.0f }, h2{ hp.s2[0], hp.s2[1], 0.0f, 0.0f };
+    Lanes h3{ hp.s3[0], hp.s3[1], 0.0f, 0.0f }, h4{ hp.s4[0], hp.s4[1], 0.0f, 0.0f };
+    Lanes l1{ lp.s1[0], lp.s1[1], 0.0f, 0.0f }, l2{ lp.s2[0], lp.s2[1], 0.0f, 0.0f };
+    Lanes l3{ lp.s3[0], lp.s3[1], 0.0f, 0.0f }, l4{ lp.s4[0], lp.s4[1], 0.0f, 0.0f };
+
     for (size_t j = 0; j < numFrames; ++j)
     {
-        const float drive = driveSmoothed.getNextValue();
-        const float mix = mixSmoothed.getNextValue();
+        const Lanes x{ xl[j], xr[j], 0.0f, 0.0f };
 
-        float xs[maxChainChannels], bands[maxChainChannels], shapedValues[maxChainChannels];
-        float sumBand = 0.0f, sumShaped = 0.0f;
+        // High-pass: the second section takes the first one's high-pass output.
+        Lanes yH = (x - hk * h1 - h2) * hh;
+        Lanes yB = hg * yH + h1;
+        h1 = hg * yH + yB;
+        Lanes yL = hg * yB + h2;
+        h2 = hg * yB + yL;
+        Lanes yH2 = (yH - hk * h3 - h4) * hh;
+        Lanes yB2 = hg * yH2 + h3;
+        h3 = hg * yH2 + yB2;
+        Lanes yL2 = hg * yB2 + h4;
+        h4 = hg * yB2 + yL2;
 
-        for (int ch = 0; ch < n; ++ch)
-        {
-            const float x = channels[ch][j];
-            const float band = lowPass.processSample (ch, highPass.processSample (ch, x));
-            const float shaped = saturateSample (band, drive, mode);
-            xs[ch] = x;
-            bands[ch] = band;
-            shapedValues[ch] = shaped;
-            sumBand += band * band;
-            sumShaped += shaped * shaped;
-        }
+        // Low-pass: the second section takes the first one's low-pass output.
+        yH = (yH2 - lk * l1 - l2) * lh;
+        yB = lg * yH + l1;
+        l1 = lg * yH + yB;
+        yL = lg * yB + l2;
+        l2 = lg * yB + yL;
+        yH2 = (yL - lk * l3 - l4) * lh;
+        yB2 = lg * yH2 + l3;
+        l3 = lg * yH2 + yB2;
+        yL2 = lg * yB2 + l4;
+        l4 = lg * yB2 + yL2;
 
-        const float mb = sumBand / divisor;
-        const float ms = sumShaped / divisor;
-        bandMeanSquare += (mb - bandMeanSquare) * (mb > bandMeanSquare ? kA : kR);
-        shapedMeanSquare += (ms - shapedMeanSquare) * (ms > shapedMeanSquare ? kA : kR);
+        bandL[j] = yL2[0];
+        bandR[j] = yL2[1];
+    }
 
-        float g = 1.0f;
-        if (autoOn)
-        {
-            g = std::sqrt (bandMeanSquare) / (std::sqrt (shapedMeanSquare) + autoGainGuard);
-            g = g < autoGainMin ? autoGainMin : std::min (g, autoGainMax);
-        }
-        autoGainSmoothed.setTargetValue (g);
-        const float gain = autoGainSmoothed.getNextValue();
+    for (int ch = 0; ch < 2; ++ch)
+    {
+        hp.s1[ch] = h1[ch];
+        hp.s2[ch] = h2[ch];
+        hp.s3[ch] = h3[ch];
+        hp.s4[ch] = h4[ch];
+        lp.s1[ch] = l1[ch];
+        lp.s2[ch] = l2[ch];
+        lp.s3[ch] = l3[ch];
+        lp.s4[ch] = l4[ch];
+    }
+#else
+    for (int ch = 0; ch < 2; ++ch)
+    {
+        auto highPass = hp, lowPass = lp;
+        const float* x = ch == 0 ? xl : xr;
+        float* band = ch == 0 ? bandL : bandR;
+        for (size_t j = 0; j < numFrames; ++j)
+            band[j] = lowPass.processSample<true> (ch, highPass.processSample<false> (ch, x[j]));
+        hp.s1[ch] = highPass.s1[ch];
+        hp.s2[ch] = highPass.s2[ch];
+        hp.s3[ch] = highPass.s3[ch];
+        hp.s4[ch] = highPass.s4[ch];
+        lp.s1[ch] = lowPass.s1[ch];
+        lp.s2[ch] = lowPass.s2[ch];
+        lp.s3[ch] = lowPass.s3[ch];
+        lp.s4[ch] = lowPass.s4[ch];
+    }
+#endif
 
-        for (int ch = 0; ch < n; ++ch)
-        {
-            const float x = xs[ch];
-            channels[ch][j] = x + (((x - bands[ch]) + gain * shapedValues[ch]) - x) * mix;
-        }
+    for (int ch = 0; ch < 2; ++ch)
+    {
+        const float* band = bandValues[(size_t) ch].data();
+        float* shaped = shapedValues[(size_t) ch].data();
+        for (size_t j = 0; j < numFrames; ++j)
+            shaped[j] = saturateSample (band[j], driveValues[j], mode >= 0 ? mode : runtimeMode);
     }
 }
 
 void SaturationEngine::applyPostStage (juce::dsp::AudioBlock<float>& block)
 {
     const int n = std::min ({ (int) block.getNumChannels(), numChannels, maxChainChannels });
-    float* channels[maxChainChannels] {};
-    for (int ch = 0; ch < n; ++ch)
+    if (n == 2)
+        applyPostStageFor<2> (block);
+    else if (n == 1)
+        applyPostStageFor<1> (block);
+}
+
+template <int numChans>
+void SaturationEngine::applyPostStageFor (juce::dsp::AudioBlock<float>& block)
+{
+    // Filter and ramp state in locals for the block (see processAtRateFor).
+    auto lowShelf = toneLowShelf, highShelf = toneHighShelf, presence = presenceShelf;
+    auto outputGain = outputGainSmoothed;
+
+    float* channels[(size_t) numChans]{};
+    for (int ch = 0; ch < numChans; ++ch)
         channels[ch] = block.getChannelPointer ((size_t) ch);
 
     const auto numFrames = block.getNumSamples();
     for (size_t i = 0; i < numFrames; ++i)
     {
-        const float gain = outputGainSmoothed.getNextValue();
-        for (int ch = 0; ch < n; ++ch)
+        const float gain = outputGain.getNextValue();
+        for (int ch = 0; ch < numChans; ++ch)
         {
-            float y = toneLowShelf.processSample (ch, channels[ch][i]);
-            y = toneHighShelf.processSample (ch, y);
-            y = presenceShelf.processSample (ch, y);
+            float y = lowShelf.processSample (ch, channels[ch][i]);
+            y = highShelf.processSample (ch, y);
+            y = presence.processSample (ch, y);
             channels[ch][i] = y * gain;
         }
     }
+
+    toneLowShelf = lowShelf;
+    toneHighShelf = highShelf;
+    presenceShelf = presence;
+    outputGainSmoothed = outputGain;
 }
 
 void SaturationEngine::updateCrossover()
@@ -238,9 +421,10 @@ void SaturationEngine::updateCrossover()
     {
         const float ceiling = (float) (sampleRate * oversamplingFactors[i] * 0.5) - 1.0f;
         const float low = crossoverLow < bandEdgeFloor ? bandEdgeFloor : std::min (ceiling, crossoverLow);
-        const float high = low + minimumBandWidth > crossoverHigh ? low + minimumBandWidth : std::min (ceiling, crossoverHigh);
-        bandHighPass[i].setCutoffFrequency (low);
-        bandLowPass[i].setCutoffFrequency (high);
+        const float high =
+            low + minimumBandWidth > crossoverHigh ? low + minimumBandWidth : std::min (ceiling, crossoverHigh);
+        bandHighPass[i].setCutoffFrequency (sampleRate * oversamplingFactors[i], low);
+        bandLowPass[i].setCutoffFrequency (sampleRate * oversamplingFactors[i], high);
     }
 }
 
@@ -273,9 +457,9 @@ void SaturationEngine::recoverFromNonFiniteState()
     // A non-finite input sample would otherwise stay in the recursive filters and envelopes
     // for ever. The envelopes and shelf states see every processed sample, so checking them
     // once per block is enough to notice; the current path then starts clean.
-    const float probe = bandMeanSquare + shapedMeanSquare + autoGainSmoothed.getCurrentValue()
-                        + toneLowShelf.z1[0] + toneLowShelf.z1[1] + toneHighShelf.z1[0] + toneHighShelf.z1[1]
-                        + presenceShelf.z1[0] + presenceShelf.z1[1];
+    const float probe = bandMeanSquare + shapedMeanSquare + autoGainSmoothed.getCurrentValue() + toneLowShelf.z1[0]
+                        + toneLowShelf.z1[1] + toneHighShelf.z1[0] + toneHighShelf.z1[1] + presenceShelf.z1[0]
+                        + presenceShelf.z1[1];
     if (std::isfinite (probe))
         return;
 
