@@ -82,7 +82,7 @@ sanitizer_configure() { # dir, sanitizers, extra cmake args...
 
 echo "== ASan+UBSan build ($asan_dir)"
 sanitizer_configure "$asan_dir" "address;undefined" -DQRV_BUILD_FUZZERS=ON
-cmake --build "$asan_dir" -j "$jobs" --target qrv_tests qrv_host_tests qrv_fuzzers
+cmake --build "$asan_dir" -j "$jobs" --target qrv_tests qrv_host_tests qrv_gui_tests qrv_fuzzers
 stage_done "ASan+UBSan build (tests + fuzz targets)"
 
 echo "== ASan+UBSan tests"
@@ -112,7 +112,7 @@ fi
 
 echo "== TSan build ($tsan_dir)"
 sanitizer_configure "$tsan_dir" "thread"
-cmake --build "$tsan_dir" -j "$jobs" --target qrv_tests qrv_host_tests
+cmake --build "$tsan_dir" -j "$jobs" --target qrv_tests qrv_host_tests qrv_gui_tests
 stage_done "TSan build"
 
 echo "== TSan tests"
