@@ -26,9 +26,8 @@ void AnalysisFeed::measureLevels (const juce::AudioBuffer<float>& buffer, bool i
     for (int i = 0; i < 2; ++i)
     {
         const int ch = std::min (i, numChannels - 1);
-        const float level = (ch >= 0 && ! buffer.hasBeenCleared())
-                                ? buffer.getMagnitude (ch, 0, buffer.getNumSamples())
-                                : 0.0f;
+        const float level =
+            (ch >= 0 && ! buffer.hasBeenCleared()) ? buffer.getMagnitude (ch, 0, buffer.getNumSamples()) : 0.0f;
         pair[i]->store (level, std::memory_order_relaxed);
     }
 }

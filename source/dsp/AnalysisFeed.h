@@ -27,6 +27,6 @@ public:
     WaveformHistory waveform;
     juce::AudioBuffer<float> monoScratch;
 
-    std::atomic<float> outputLevelLeft { 0.0f }, outputLevelRight { 0.0f };
-    std::atomic<float> inputLevelLeft { 0.0f }, inputLevelRight { 0.0f };
+    std::atomic<float> outputLevelLeft{ 0.0f }, outputLevelRight{ 0.0f };
+    std::atomic<float> inputLevelLeft{ 0.0f }, inputLevelRight{ 0.0f };
 };

@@ -84,7 +84,7 @@ void SpectrumAnalyser::analyse() noexcept
     }
     peak = std::max (peak, 1e-6f);
 
-    float harmonicLevels[4] {};
+    float harmonicLevels[4]{};
     for (int h = 2; h <= 5; ++h)
     {
         const int centre = h * bin;

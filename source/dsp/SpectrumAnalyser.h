@@ -42,20 +42,20 @@ public:
     double getSampleRate() const noexcept { return sampleRate; }
     float getSmoothing() const noexcept { return smoothing; }
 
-    float results[numResults] {};
-    float smoothedResults[numResults] {};
-    float bands[numBands] {};
-    float smoothedBands[numBands] {};
+    float results[numResults]{};
+    float smoothedResults[numResults]{};
+    float bands[numBands]{};
+    float smoothedBands[numBands]{};
 
 private:
     void analyse() noexcept;
 
-    juce::dsp::FFT fft { fftOrder };
-    juce::dsp::WindowingFunction<float> window { (size_t) fftSize, juce::dsp::WindowingFunction<float>::hann, true };
-    float fifo[fftSize] {};
-    float fftData[2 * fftSize] {};
+    juce::dsp::FFT fft{ fftOrder };
+    juce::dsp::WindowingFunction<float> window{ (size_t) fftSize, juce::dsp::WindowingFunction<float>::hann, true };
+    float fifo[fftSize]{};
+    float fftData[2 * fftSize]{};
     int fifoIndex = 0;
-    std::atomic<bool> fftBlockReady { false };
+    std::atomic<bool> fftBlockReady{ false };
     double sampleRate = 44100.0;
     float smoothing = 0.3f;
 };

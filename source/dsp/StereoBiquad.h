@@ -16,10 +16,7 @@ struct StereoBiquad
         return out;
     }
 
-    void clearState() noexcept
-    {
-        z1[0] = z1[1] = z2[0] = z2[1] = 0.0f;
-    }
+    void clearState() noexcept { z1[0] = z1[1] = z2[0] = z2[1] = 0.0f; }
 };
 
 /** Audio EQ Cookbook shelves with slope S = 1, single precision. They write the

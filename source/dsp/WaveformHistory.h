@@ -8,8 +8,8 @@ struct WaveformHistory
     static constexpr int numPoints = 600;
 
     // Shared with the display: written and read through std::atomic_ref with relaxed order.
-    alignas (4) float minValues[numPoints] {};
-    alignas (4) float maxValues[numPoints] {};
+    alignas (4) float minValues[numPoints]{};
+    alignas (4) float maxValues[numPoints]{};
     alignas (4) int writeIndex = 0; // slot of the next finished point; the oldest point lives here
     int samplesPerPoint = 256;
     float runningMin = 0.0f;

@@ -4,14 +4,15 @@
 
 const BinaryResourceTable& getEmbeddedResourceTable()
 {
-    static const BinaryResourceTable table{BinaryData::namedResourceListSize, BinaryData::namedResourceList,
-                                           BinaryData::getNamedResourceOriginalFilename, BinaryData::getNamedResource};
+    static const BinaryResourceTable table{ BinaryData::namedResourceListSize, BinaryData::namedResourceList,
+                                            BinaryData::getNamedResourceOriginalFilename,
+                                            BinaryData::getNamedResource };
     return table;
 }
 
 juce::Typeface::Ptr loadTypefaceFromResource (const juce::String& fileName, const BinaryResourceTable& table)
 {
-    if (table.resourceNames == nullptr || !table.getOriginalFilename || !table.getNamedResource)
+    if (table.resourceNames == nullptr || ! table.getOriginalFilename || ! table.getNamedResource)
         return {};
 
     for (int i = 0; i < table.numResources; ++i)

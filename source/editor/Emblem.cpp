@@ -13,7 +13,7 @@ void drawEmblem (juce::Graphics& g, juce::Rectangle<float> area, juce::Colour co
     for (size_t j = 0; j < v.size(); ++j)
     {
         const float phi = ((float) j / 6.0f) * juce::MathConstants<float>::twoPi - juce::MathConstants<float>::halfPi;
-        v[j] = {centre.x + r * std::sin (phi), centre.y - r * std::cos (phi)};
+        v[j] = { centre.x + r * std::sin (phi), centre.y - r * std::cos (phi) };
     }
 
     g.setColour (colour);
@@ -31,5 +31,5 @@ void drawEmblem (juce::Graphics& g, juce::Rectangle<float> area, juce::Colour co
     g.strokePath (hexagram, juce::PathStrokeType (0.7f * strokeWidth));
 
     for (const auto& vertex : v)
-        g.drawLine ({centre, vertex}, 0.55f * strokeWidth);
+        g.drawLine ({ centre, vertex }, 0.55f * strokeWidth);
 }

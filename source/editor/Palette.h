@@ -5,11 +5,11 @@
 /** The editor's colours: a dark panel with a single red accent. */
 namespace Palette
 {
-inline const juce::Colour accentRed{0xffcc1a1a};    // value arcs, selections, curves, loud meter segments
-inline const juce::Colour glowRed{0xffff2020};      // translucent glows under strokes, hottest bars
-inline const juce::Colour darkRed{0xff661010};      // quiet spectrum bars (drawn brightened)
-inline const juce::Colour meterGreen{0xff00cc44};   // meter segments below -18 dB
-inline const juce::Colour meterAmber{0xffccaa00};   // meter segments from -18 dB to -6 dB
-inline const juce::Colour frameGrey{0xff3a3a3a};    // outlines, grids, tracks
-inline const juce::Colour displayBlack{0xff000000}; // display backgrounds
+inline const juce::Colour accentRed{ 0xffcc1a1a };    // value arcs, selections, curves, loud meter segments
+inline const juce::Colour glowRed{ 0xffff2020 };      // translucent glows under strokes, hottest bars
+inline const juce::Colour darkRed{ 0xff661010 };      // quiet spectrum bars (drawn brightened)
+inline const juce::Colour meterGreen{ 0xff00cc44 };   // meter segments below -18 dB
+inline const juce::Colour meterAmber{ 0xffccaa00 };   // meter segments from -18 dB to -6 dB
+inline const juce::Colour frameGrey{ 0xff3a3a3a };    // outlines, grids, tracks
+inline const juce::Colour displayBlack{ 0xff000000 }; // display backgrounds
 } // namespace Palette

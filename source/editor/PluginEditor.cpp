@@ -32,7 +32,7 @@ QRVHmx07AudioProcessorEditor::QRVHmx07AudioProcessorEditor (QRVHmx07AudioProcess
 {
     auto& apvts = audioProcessor.apvts;
 
-    for (auto* knob : {&driveKnob, &toneKnob, &mixKnob, &outputKnob, &presenceKnob})
+    for (auto* knob : { &driveKnob, &toneKnob, &mixKnob, &outputKnob, &presenceKnob })
         addAndMakeVisible (*knob);
 
     spectrumDisplay.analyser = &audioProcessor.analysisFeed.spectrum;
@@ -60,7 +60,7 @@ QRVHmx07AudioProcessorEditor::QRVHmx07AudioProcessorEditor (QRVHmx07AudioProcess
 
     addAndMakeVisible (presetBar);
 
-    oversamplingSelector.segments = {"1X", "2X", "4X", "8X"};
+    oversamplingSelector.segments = { "1X", "2X", "4X", "8X" };
     oversamplingSelector.repaint();
     addAndMakeVisible (oversamplingSelector);
     addAndMakeVisible (powerButton);
@@ -126,7 +126,7 @@ QRVHmx07AudioProcessorEditor::~QRVHmx07AudioProcessorEditor()
 {
     stopTimer();
 
-    for (auto* knob : {&driveKnob, &toneKnob, &mixKnob, &outputKnob, &presenceKnob})
+    for (auto* knob : { &driveKnob, &toneKnob, &mixKnob, &outputKnob, &presenceKnob })
         knob->slider.setLookAndFeel (nullptr);
     modeBox.setLookAndFeel (nullptr);
     viewBox.setLookAndFeel (nullptr);
@@ -160,7 +160,7 @@ void QRVHmx07AudioProcessorEditor::resized()
 
     auto knobBand = bounds.removeFromTop (knobBandHeight).reduced (24, 8);
     const int kw = knobBand.getWidth() / 5;
-    for (auto* knob : {&driveKnob, &toneKnob, &mixKnob, &outputKnob, &presenceKnob})
+    for (auto* knob : { &driveKnob, &toneKnob, &mixKnob, &outputKnob, &presenceKnob })
         knob->setBounds (knobBand.removeFromLeft (kw).reduced (10, 0));
 
     auto footer = bounds.reduced (16, 0);

@@ -84,7 +84,7 @@ juce::Slider::SliderLayout QRVLookAndFeel::getSliderLayout (juce::Slider& slider
 {
     // The knob prints its own value, so the slider never gets a text box.
     juce::Slider::SliderLayout layout;
-    layout.sliderBounds = {0, 0, slider.getWidth(), slider.getHeight()};
+    layout.sliderBounds = { 0, 0, slider.getWidth(), slider.getHeight() };
     layout.textBoxBounds = {};
     return layout;
 }

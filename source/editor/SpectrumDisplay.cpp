@@ -21,10 +21,10 @@ struct FrequencyMark
     const char* text;
 };
 
-constexpr FrequencyMark frequencyMarks[] = {{20.0, "20"},   {100.0, "100"},   {500.0, "500"},  {1000.0, "1k"},
-                                            {5000.0, "5k"}, {10000.0, "10k"}, {20000.0, "20k"}};
+constexpr FrequencyMark frequencyMarks[] = { { 20.0, "20" },   { 100.0, "100" },   { 500.0, "500" },  { 1000.0, "1k" },
+                                             { 5000.0, "5k" }, { 10000.0, "10k" }, { 20000.0, "20k" } };
 
-constexpr const char* harmonicLabels[] = {"F", "2", "3", "4", "5"};
+constexpr const char* harmonicLabels[] = { "F", "2", "3", "4", "5" };
 } // namespace
 
 void SpectrumDisplay::paint (juce::Graphics& g)
@@ -89,7 +89,7 @@ void SpectrumDisplay::drawSpectrum (juce::Graphics& g, juce::Rectangle<float> pl
     for (int i = 0; i < SpectrumAnalyser::numBands; ++i)
     {
         const float v = analyser->smoothedBands[i];
-        if (!(v > 0.001f))
+        if (! (v > 0.001f))
             continue;
 
         const float barH = plot.getHeight() * v;

@@ -12,7 +12,7 @@ constexpr float scaleSpanDb = VUMeterComponent::ceilingDb - VUMeterComponent::fl
 constexpr float releaseRate = 12.0f;                                                   // 1 / s, about 83 ms
 constexpr float peakFallRate = 4.0f;                                                   // 1 / s, about 250 ms
 constexpr float peakHoldTime = 3.0f;                                                   // s
-constexpr int scaleMarks[] = {-60, -48, -36, -24, -12, -6, -3, 0, 3};
+constexpr int scaleMarks[] = { -60, -48, -36, -24, -12, -6, -3, 0, 3 };
 
 int segmentCount (float db) noexcept
 {
@@ -23,7 +23,7 @@ int segmentCount (float db) noexcept
 
 void VUMeterComponent::updateLevel (int channel, float linearPeak, float dtSeconds)
 {
-    if (!juce::isPositiveAndBelow (channel, 2))
+    if (! juce::isPositiveAndBelow (channel, 2))
         return;
 
     // NaN counts as silence and +inf as the largest level, so the ballistics stay finite.
@@ -53,7 +53,7 @@ void VUMeterComponent::updateLevel (int channel, float linearPeak, float dtSecon
 
 void VUMeterComponent::drawBar (juce::Graphics& g, juce::Rectangle<float> r, int channel)
 {
-    if (!juce::isPositiveAndBelow (channel, 2))
+    if (! juce::isPositiveAndBelow (channel, 2))
         return;
 
     const float pitch = r.getWidth() / (float) numSegments;
@@ -95,8 +95,8 @@ void VUMeterComponent::paint (juce::Graphics& g)
     g.drawText ("R", juce::Rectangle<float> (0.0f, r0, labelW, juce::jmax (0.0f, r1)), juce::Justification::centred,
                 true);
 
-    drawBar (g, {bx, 2.0f, juce::jmax (0.0f, bw), juce::jmax (0.0f, r0 - 4.0f)}, 0);
-    drawBar (g, {bx, r0 + 2.0f, juce::jmax (0.0f, bw), juce::jmax (0.0f, r1 - 4.0f)}, 1);
+    drawBar (g, { bx, 2.0f, juce::jmax (0.0f, bw), juce::jmax (0.0f, r0 - 4.0f) }, 0);
+    drawBar (g, { bx, r0 + 2.0f, juce::jmax (0.0f, bw), juce::jmax (0.0f, r1 - 4.0f) }, 1);
 
     g.setColour (juce::Colour (0xff555555));
     g.setFont (makeFont (typefaces.bebasNeue, 8.0f, "Regular"));

@@ -19,9 +19,9 @@ public:
     void drawBar (juce::Graphics&, juce::Rectangle<float> area, int channel);
     void paint (juce::Graphics&) override;
 
-    float displayDb[2]{floorDb, floorDb};
-    float peakDb[2]{floorDb, floorDb};
-    float peakHoldSeconds[2]{0.0f, 0.0f};
+    float displayDb[2]{ floorDb, floorDb };
+    float peakDb[2]{ floorDb, floorDb };
+    float peakHoldSeconds[2]{ 0.0f, 0.0f };
 
 private:
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (VUMeterComponent)

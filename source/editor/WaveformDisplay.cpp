@@ -36,8 +36,8 @@ void WaveformDisplay::paint (juce::Graphics& g)
     const float plotH = juce::jmax (0.0f, juce::jmax (0.0f, hI - 8.0f) - 12.0f);
     const float midY = plotTop + plotH * 0.5f;
 
-    drawEmblem (g, {plotLeft + plotW * 0.5f - 40.0f, midY - 40.0f, 80.0f, 80.0f}, Palette::accentRed.withAlpha (0.06f),
-                1.2f);
+    drawEmblem (g, { plotLeft + plotW * 0.5f - 40.0f, midY - 40.0f, 80.0f, 80.0f },
+                Palette::accentRed.withAlpha (0.06f), 1.2f);
 
     g.setColour (Palette::frameGrey.withAlpha (0.2f));
     g.drawLine (plotLeft, midY, plotLeft + plotW, midY, 1.0f);

@@ -15,16 +15,19 @@ namespace
     float step above 2.0 in the audio thread's value and in saved states. */
 juce::NormalisableRange<float> makeRange (float minimum, float maximum, float step, float skew)
 {
-    auto snap = [step] (float start, float end, float v) {
+    auto snap = [step] (float start, float end, float v)
+    {
         v = start + step * std::floor ((v - start) / step + 0.5f);
         return juce::jlimit (start, end, v);
     };
-    auto from0To1 = [skew, snap] (float start, float end, float p) {
+    auto from0To1 = [skew, snap] (float start, float end, float p)
+    {
         if (! juce::exactlyEqual (skew, 1.0f) && p > 0.0f)
             p = std::exp (std::log (p) / skew);
         return snap (start, end, start + (end - start) * p);
     };
-    auto to0To1 = [skew] (float start, float end, float v) {
+    auto to0To1 = [skew] (float start, float end, float v)
+    {
         const float p = juce::jlimit (0.0f, 1.0f, (v - start) / (end - start));
         return ! juce::exactlyEqual (skew, 1.0f) && p > 0.0f ? std::exp (std::log (p) * skew) : p;
     };
@@ -47,31 +50,38 @@ float numberFromText (const juce::String& text)
 
 juce::AudioProcessorValueTreeState::ParameterLayout createQrvParameterLayout()
 {
-    auto Range = [] (float minimum, float maximum, float step, float skew) { return makeRange (minimum, maximum, step, skew); };
+    auto Range = [] (float minimum, float maximum, float step, float skew)
+    { return makeRange (minimum, maximum, step, skew); };
     using FloatAttributes = juce::AudioParameterFloatAttributes;
 
     juce::AudioProcessorValueTreeState::ParameterLayout layout;
 
     auto addFloat = [&layout] (const char* id, const char* name, juce::NormalisableRange<float> range, float def,
-                               FloatAttributes attributes) {
-        layout.add (std::make_unique<juce::AudioParameterFloat> (juce::ParameterID { id, 1 }, name, range, def,
-                                                                 attributes.withValueFromStringFunction (numberFromText)));
+                               FloatAttributes attributes)
+    {
+        layout.add (std::make_unique<juce::AudioParameterFloat> (
+            juce::ParameterID{ id, 1 }, name, range, def, attributes.withValueFromStringFunction (numberFromText)));
     };
 
     addFloat (ParamIDs::drive, "Drive", Range (1.0f, 10.0f, 0.0001f, 0.4f), 2.0f, FloatAttributes().withLabel ("x"));
     addFloat (ParamIDs::mix, "Mix", Range (0.0f, 1.0f, 0.0001f, 1.0f), 0.5f,
               FloatAttributes().withLabel ("%").withStringFromValueFunction (mixValueToText));
-    addFloat (ParamIDs::lowFreq, "Low Cut", Range (40.0f, 150.0f, 0.01f, 0.5f), 80.0f, FloatAttributes().withLabel ("Hz"));
-    addFloat (ParamIDs::highFreq, "High Cut", Range (150.0f, 500.0f, 0.01f, 0.5f), 250.0f, FloatAttributes().withLabel ("Hz"));
-    layout.add (std::make_unique<juce::AudioParameterChoice> (juce::ParameterID { ParamIDs::mode, 1 }, "Mode",
-                                                              juce::StringArray { "WARM", "GRIT", "CRUSH" }, 0));
+    addFloat (ParamIDs::lowFreq, "Low Cut", Range (40.0f, 150.0f, 0.01f, 0.5f), 80.0f,
+              FloatAttributes().withLabel ("Hz"));
+    addFloat (ParamIDs::highFreq, "High Cut", Range (150.0f, 500.0f, 0.01f, 0.5f), 250.0f,
+              FloatAttributes().withLabel ("Hz"));
+    layout.add (std::make_unique<juce::AudioParameterChoice> (juce::ParameterID{ ParamIDs::mode, 1 }, "Mode",
+                                                              juce::StringArray{ "WARM", "GRIT", "CRUSH" }, 0));
     addFloat (ParamIDs::output, "Output", Range (-12.0f, 6.0f, 0.01f, 1.0f), 0.0f, FloatAttributes().withLabel ("dB"));
     addFloat (ParamIDs::tone, "Tone", Range (-12.0f, 12.0f, 0.01f, 1.0f), 0.0f, FloatAttributes().withLabel ("dB"));
-    addFloat (ParamIDs::presence, "Presence", Range (-12.0f, 12.0f, 0.01f, 1.0f), 0.0f, FloatAttributes().withLabel ("dB"));
-    layout.add (std::make_unique<juce::AudioParameterChoice> (juce::ParameterID { ParamIDs::oversampling, 1 }, "Oversampling",
-                                                              juce::StringArray { "1X", "2X", "4X", "8X" }, 2));
-    layout.add (std::make_unique<juce::AudioParameterBool> (juce::ParameterID { ParamIDs::autoGain, 1 }, "Auto Gain", true));
-    layout.add (std::make_unique<juce::AudioParameterBool> (juce::ParameterID { ParamIDs::bypass, 1 }, "Bypass", false));
+    addFloat (ParamIDs::presence, "Presence", Range (-12.0f, 12.0f, 0.01f, 1.0f), 0.0f,
+              FloatAttributes().withLabel ("dB"));
+    layout.add (std::make_unique<juce::AudioParameterChoice> (juce::ParameterID{ ParamIDs::oversampling, 1 },
+                                                              "Oversampling",
+                                                              juce::StringArray{ "1X", "2X", "4X", "8X" }, 2));
+    layout.add (
+        std::make_unique<juce::AudioParameterBool> (juce::ParameterID{ ParamIDs::autoGain, 1 }, "Auto Gain", true));
+    layout.add (std::make_unique<juce::AudioParameterBool> (juce::ParameterID{ ParamIDs::bypass, 1 }, "Bypass", false));
 
     return layout;
 }
@@ -92,7 +102,8 @@ void prepareStoredParameters (juce::XmlElement& parametersXml, juce::AudioProces
         // The tree binds a parameter to any child carrying its id, whatever the tag; values live
         // only in PARAM elements, so other elements with an id are dropped.
         if ((! isParam && child->hasAttribute ("id"))
-            || (isParam && child->hasAttribute ("value") && std::isnan (child->getStringAttribute ("value").getFloatValue())))
+            || (isParam && child->hasAttribute ("value")
+                && std::isnan (child->getStringAttribute ("value").getFloatValue())))
             parametersXml.removeChildElement (child, true);
         child = next;
     }

@@ -1,6 +1,3 @@
 #include "PluginProcessor.h"
 
-juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter()
-{
-    return new QRVHmx07AudioProcessor();
-}
+juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter() { return new QRVHmx07AudioProcessor(); }

@@ -13,8 +13,9 @@ std::unique_ptr<juce::XmlElement> readStateXml (const void* data, int sizeInByte
     if (data == nullptr || sizeInBytes <= 8)
         return nullptr;
     const auto length = (int) juce::ByteOrder::littleEndianInt (juce::addBytesToPointer (data, 4));
-    if (length > 0 && ! juce::CharPointer_UTF8::isValidString (static_cast<const char*> (data) + 8,
-                                                                 juce::jmin (sizeInBytes - 8, length)))
+    if (length > 0
+        && ! juce::CharPointer_UTF8::isValidString (static_cast<const char*> (data) + 8,
+                                                    juce::jmin (sizeInBytes - 8, length)))
         return nullptr;
     return juce::AudioProcessor::getXmlFromBinary (data, sizeInBytes);
 }
@@ -23,9 +24,9 @@ std::unique_ptr<juce::XmlElement> readStateXml (const void* data, int sizeInByte
 QRVHmx07AudioProcessor::QRVHmx07AudioProcessor()
     : AudioProcessor (BusesProperties()
                           .withInput ("Input", juce::AudioChannelSet::stereo(), true)
-                          .withOutput ("Output", juce::AudioChannelSet::stereo(), true)),
-      apvts (*this, &undoManager, "PARAMETERS", createParameterLayout()),
-      presetManager (apvts)
+                          .withOutput ("Output", juce::AudioChannelSet::stereo(), true))
+    , apvts (*this, &undoManager, "PARAMETERS", createParameterLayout())
+    , presetManager (apvts)
 {
     driveValue = apvts.getRawParameterValue (ParamIDs::drive);
     mixValue = apvts.getRawParameterValue (ParamIDs::mix);
@@ -69,10 +70,7 @@ bool QRVHmx07AudioProcessor::isBusesLayoutSupported (const BusesLayout& layouts)
     return layouts.getMainInputChannelSet() == out;
 }
 
-int QRVHmx07AudioProcessor::readOversamplingIndex() const noexcept
-{
-    return (int) oversamplingValue->load();
-}
+int QRVHmx07AudioProcessor::readOversamplingIndex() const noexcept { return (int) oversamplingValue->load(); }
 
 SaturationParameters QRVHmx07AudioProcessor::readParameters() const noexcept
 {
@@ -92,7 +90,8 @@ SaturationParameters QRVHmx07AudioProcessor::readParameters() const noexcept
 
 void QRVHmx07AudioProcessor::prepareToPlay (double sampleRate, int maximumExpectedSamplesPerBlock)
 {
-    auto channelsOf = [] (const juce::AudioProcessor::Bus* bus) { return bus != nullptr ? bus->getNumberOfChannels() : 0; };
+    auto channelsOf = [] (const juce::AudioProcessor::Bus* bus)
+    { return bus != nullptr ? bus->getNumberOfChannels() : 0; };
     const int numChannels = juce::jmax (channelsOf (getBus (true, 0)), channelsOf (getBus (false, 0)));
 
     engine.setParameters (readParameters());
@@ -115,8 +114,10 @@ void QRVHmx07AudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juc
     if (bypassParameter != nullptr && bypassParameter->get())
     {
         // Untouched and undelayed; the engine's state freezes until bypass ends.
-        analysisFeed.outputLevelLeft.store (analysisFeed.inputLevelLeft.load (std::memory_order_relaxed), std::memory_order_relaxed);
-        analysisFeed.outputLevelRight.store (analysisFeed.inputLevelRight.load (std::memory_order_relaxed), std::memory_order_relaxed);
+        analysisFeed.outputLevelLeft.store (analysisFeed.inputLevelLeft.load (std::memory_order_relaxed),
+                                            std::memory_order_relaxed);
+        analysisFeed.outputLevelRight.store (analysisFeed.inputLevelRight.load (std::memory_order_relaxed),
+                                             std::memory_order_relaxed);
         analysisFeed.pushBlock (buffer, numSamples);
         return;
     }

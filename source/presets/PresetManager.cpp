@@ -12,8 +12,8 @@ bool isReservedDeviceName (const juce::String& name)
     if (stem == "CON" || stem == "PRN" || stem == "AUX" || stem == "NUL" || stem == "CONIN$" || stem == "CONOUT$")
         return true;
 
-    return stem.length() == 4 && (stem.startsWith ("COM") || stem.startsWith ("LPT")) &&
-           juce::CharacterFunctions::isDigit (stem[3]);
+    return stem.length() == 4 && (stem.startsWith ("COM") || stem.startsWith ("LPT"))
+           && juce::CharacterFunctions::isDigit (stem[3]);
 }
 
 } // namespace
@@ -45,17 +45,17 @@ const std::vector<FactoryPreset>& PresetManager::getFactoryPresets()
     auto make = [] (const char* name, float drive, float mix, float lowFreq, float highFreq, float mode, float output,
                     float tone, float presence, float oversampling, float autoGain)
     {
-        return FactoryPreset{name,
-                             {{ParamIDs::drive, drive},
-                              {ParamIDs::mix, mix},
-                              {ParamIDs::lowFreq, lowFreq},
-                              {ParamIDs::highFreq, highFreq},
-                              {ParamIDs::mode, mode},
-                              {ParamIDs::output, output},
-                              {ParamIDs::tone, tone},
-                              {ParamIDs::presence, presence},
-                              {ParamIDs::oversampling, oversampling},
-                              {ParamIDs::autoGain, autoGain}}};
+        return FactoryPreset{ name,
+                              { { ParamIDs::drive, drive },
+                                { ParamIDs::mix, mix },
+                                { ParamIDs::lowFreq, lowFreq },
+                                { ParamIDs::highFreq, highFreq },
+                                { ParamIDs::mode, mode },
+                                { ParamIDs::output, output },
+                                { ParamIDs::tone, tone },
+                                { ParamIDs::presence, presence },
+                                { ParamIDs::oversampling, oversampling },
+                                { ParamIDs::autoGain, autoGain } } };
     };
 
     static const std::vector<FactoryPreset> presets{
@@ -73,7 +73,7 @@ bool PresetManager::isUsableName (const juce::String& name)
     if (name.isEmpty() || name == "." || name == ".." || isReservedDeviceName (name))
         return false;
 
-    for (auto p = name.getCharPointer(); !p.isEmpty(); ++p)
+    for (auto p = name.getCharPointer(); ! p.isEmpty(); ++p)
     {
         const auto c = *p;
         const bool isControl = c < 0x20 || (c >= 0x7f && c <= 0x9f);
@@ -88,9 +88,9 @@ void PresetManager::refreshPresetList()
     entries.clear();
 
     for (const auto& preset : getFactoryPresets())
-        entries.add ({preset.name, true, {}});
+        entries.add ({ preset.name, true, {} });
 
-    if (presetFolder == juce::File() || !presetFolder.isDirectory())
+    if (presetFolder == juce::File() || ! presetFolder.isDirectory())
         return;
 
     for (const auto& file :
@@ -99,7 +99,7 @@ void PresetManager::refreshPresetList()
         // "x.qrvpreset" lists as "x"; a file named exactly ".qrvpreset" keeps its whole name.
         const auto fileName = file.getFileName();
         const int lastDot = fileName.lastIndexOfChar ('.');
-        entries.add ({lastDot > 0 ? fileName.substring (0, lastDot) : fileName, false, file});
+        entries.add ({ lastDot > 0 ? fileName.substring (0, lastDot) : fileName, false, file });
     }
 }
 
@@ -141,7 +141,7 @@ void PresetManager::loadPreset (int index)
 bool PresetManager::savePreset (const juce::String& name)
 {
     const auto trimmed = name.trim();
-    if (trimmed.isEmpty() || presetFolder == juce::File() || !isUsableName (trimmed))
+    if (trimmed.isEmpty() || presetFolder == juce::File() || ! isUsableName (trimmed))
         return false;
 
     // Built from the folder's full path: getChildFile would read a leading '~' as a home folder.
@@ -151,7 +151,7 @@ bool PresetManager::savePreset (const juce::String& name)
         return false;
 
     const auto state = apvts.copyState();
-    if (!state.isValid())
+    if (! state.isValid())
         return false;
     const auto xml = state.createXml();
     if (xml == nullptr)
@@ -162,7 +162,7 @@ bool PresetManager::savePreset (const juce::String& name)
     refreshPresetList();
 
     for (int i = 0; i < entries.size(); ++i)
-        if (!entries.getReference (i).isFactory && entries.getReference (i).name == trimmed)
+        if (! entries.getReference (i).isFactory && entries.getReference (i).name == trimmed)
             currentIndex = i;
 
     return true;

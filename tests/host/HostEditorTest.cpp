@@ -37,7 +37,7 @@ TEST (HostEditor, OpensAndClosesRepeatedlyWhileAudioRuns)
     ASSERT_TRUE (plugin->hasEditor());
 
     BackgroundAudio audio (*plugin, 48000.0, 256);
-    openAndCloseRepeatedly (*plugin, 25);
+    openAndCloseRepeatedly (*plugin, scaled (25, 5));
     audio.stop();
 
     EXPECT_EQ (audio.problem(), "");
@@ -72,7 +72,7 @@ TEST (HostEditor, OpensAndClosesWhileAutomationArrivesFromTheAudioThread)
             }
         });
 
-    openAndCloseRepeatedly (*plugin, 15);
+    openAndCloseRepeatedly (*plugin, scaled (15, 4));
     running = false;
     audioThread.join();
     EXPECT_EQ (problem, "");

@@ -89,9 +89,10 @@ TEST (HostParameterFuzz, RandomAutomationKeepsTheOutputFiniteAtEveryOversampling
 {
     for (int os = 0; os < 4; ++os)
     {
-        const auto r = fuzzParameters (os, 100 + os, 600);
+        const int numBlocks = scaled (600, 60);
+        const auto r = fuzzParameters (os, 100 + os, numBlocks);
         EXPECT_EQ (r.problem, "") << oversamplingNames[os];
-        EXPECT_EQ (r.blocks, 600) << oversamplingNames[os];
+        EXPECT_EQ (r.blocks, numBlocks) << oversamplingNames[os];
         // Worst case of the gain stages: +12 dB presence, +6 dB tilt, +6 dB output, auto gain x4.
         EXPECT_LT (r.largestPeak, 100.0f) << oversamplingNames[os];
         std::printf ("[fuzz] %s: %d blocks, %d parameter changes, largest peak %.2f\n", oversamplingNames[os], r.blocks,
@@ -101,9 +102,10 @@ TEST (HostParameterFuzz, RandomAutomationKeepsTheOutputFiniteAtEveryOversampling
 
 TEST (HostParameterFuzz, RandomAutomationOfOversamplingToo)
 {
-    const auto r = fuzzParameters (-1, 7, 1000);
+    const int numBlocks = scaled (1000, 100);
+    const auto r = fuzzParameters (-1, 7, numBlocks);
     EXPECT_EQ (r.problem, "");
-    EXPECT_EQ (r.blocks, 1000);
+    EXPECT_EQ (r.blocks, numBlocks);
     EXPECT_LT (r.largestPeak, 100.0f);
     std::printf ("[fuzz] all parameters: %d blocks, %d parameter changes, largest peak %.2f\n", r.blocks, r.changes,
                  (double) r.largestPeak);

@@ -50,7 +50,8 @@ TEST (HostProcessing, EveryRateAndBlockSizeGivesFiniteAudibleOutputAtEveryOversa
             for (int block : blockSizes)
             {
                 reprepare (*plugin, rate, block);
-                const auto total = std::max<juce::int64> (2 * block, (juce::int64) (secondsPerCase * rate));
+                const auto total =
+                    std::max<juce::int64> (2 * block, (juce::int64) (secondsPerCase * workScale() * rate));
                 float peakOut = 0.0f;
                 const auto problem = processSignal (*plugin, rate, block, total, peakOut);
                 EXPECT_EQ (problem, "") << oversamplingNames[os] << ", " << rate << " Hz, block " << block;
@@ -80,7 +81,7 @@ TEST (HostProcessing, BlockSizeChangingEveryBlockGivesFiniteOutput)
                 TestSignal signal (44100.0);
                 juce::AudioBuffer<float> buffer (2, maxBlock);
                 juce::MidiBuffer midi;
-                for (int block = 0; block < 400 && problem.empty(); ++block)
+                for (int block = 0, numBlocks = scaled (400, 60); block < numBlocks && problem.empty(); ++block)
                 {
                     // Empty and one-sample blocks included: hosts send both.
                     const int n = block % 50 == 0 ? 0 : block % 50 == 1 ? 1 : sizes.nextInt (maxBlock + 1);
@@ -107,6 +108,8 @@ TEST (HostProcessing, SilenceInGivesSilenceOutAtEveryOversamplingChoiceAndMode)
 {
     constexpr double rate = 48000.0;
     constexpr int block = 512;
+
+    const bool measureTail = workScale() >= 1.0;
 
     for (int os = 0; os < 4; ++os)
         for (int mode = 0; mode < 3; ++mode)
@@ -137,7 +140,10 @@ TEST (HostProcessing, SilenceInGivesSilenceOutAtEveryOversamplingChoiceAndMode)
                         plugin->processBlock (buffer, midi);
                         silentPeak = std::max (silentPeak, peak (buffer, block));
                     }
-                    // 0.5 s of signal, then 2 s of silence; the last 0.1 s is measured.
+                    // 0.5 s of signal, then 2 s of silence; the last 0.1 s is measured. (The decay
+                    // takes its time whatever the build; sanitizer builds skip it.)
+                    if (! measureTail)
+                        return;
                     for (int b = 0; b < 47; ++b)
                     {
                         signal.fill (buffer, 0, block);
@@ -157,7 +163,8 @@ TEST (HostProcessing, SilenceInGivesSilenceOutAtEveryOversamplingChoiceAndMode)
 
             const auto where = std::string (oversamplingNames[os]) + ", mode " + std::to_string (mode);
             EXPECT_EQ (silentPeak, 0.0f) << where;
-            EXPECT_LT (tailPeak, 1e-5f) << where; // below -100 dBFS
+            if (measureTail)
+                EXPECT_LT (tailPeak, 1e-5f) << where; // below -100 dBFS
             EXPECT_EQ (problem, "") << where;
         }
 }

@@ -163,7 +163,7 @@ TEST (HostState, StateSetFromABackgroundThreadWhileAudioRuns)
     randomiseParameters (*plugin, rng);
     const auto b = stateOf (*plugin);
 
-    hammerStateWhileAudioRuns (*plugin, a, b, 200);
+    hammerStateWhileAudioRuns (*plugin, a, b, scaled (200, 20));
 
     auto reference = loadPrepared (rate, block);
     setState (*reference, a);
@@ -189,7 +189,7 @@ TEST (HostState, StateSetFromABackgroundThreadWhileAudioRunsAndTheEditorIsOpen)
     }
     pumpMessages (100);
 
-    hammerStateWhileAudioRuns (*plugin, a, b, 200);
+    hammerStateWhileAudioRuns (*plugin, a, b, scaled (200, 20));
 
     plugin->editorBeingDeleted (editor.get());
     editor.reset();

@@ -12,8 +12,31 @@ namespace juce::detail
 bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages);
 }
 
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
+#define QRV_HOST_TEST_SANITIZED 1
+#endif
+#endif
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+#define QRV_HOST_TEST_SANITIZED 1
+#endif
+
 namespace qrvhosttest
 {
+double workScale()
+{
+    if (const char* text = std::getenv ("QRV_HOST_TEST_SCALE"))
+        if (const double value = std::atof (text); value > 0.0)
+            return value;
+#ifdef QRV_HOST_TEST_SANITIZED
+    return 0.1;
+#else
+    return 1.0;
+#endif
+}
+
+int scaled (int count, int minimum) { return std::max (minimum, (int) std::lround (count * workScale())); }
+
 std::unique_ptr<juce::AudioPluginInstance> loadPrepared (double sampleRate, int blockSize)
 {
     juce::String error;

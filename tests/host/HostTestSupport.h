@@ -12,7 +12,15 @@
     hosting, exactly as a DAW does. */
 namespace qrvhosttest
 {
-inline constexpr const char* oversamplingNames[]{"1X", "2X", "4X", "8X"};
+inline constexpr const char* oversamplingNames[]{ "1X", "2X", "4X", "8X" };
+
+/** How much work the long-running tests do: 1 normally, 0.1 in sanitizer builds (which run the
+    same code paths 20 to 50 times slower; they are there to find memory and threading faults,
+    not to measure). The variable QRV_HOST_TEST_SCALE overrides it. */
+double workScale();
+
+/** `count` scaled by workScale(), at least `minimum`. */
+int scaled (int count, int minimum);
 
 /** Loads the built bundle (stereo in and out) and prepares it; nullptr (and a test failure)
     when it cannot be loaded. */
@@ -76,8 +84,8 @@ public:
 
 private:
     juce::AudioProcessor& plugin;
-    std::atomic<bool> running{true};
-    std::atomic<juce::int64> blocks{0};
+    std::atomic<bool> running{ true };
+    std::atomic<juce::int64> blocks{ 0 };
     std::string firstProblem;
     std::thread thread;
 };

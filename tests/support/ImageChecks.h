@@ -44,8 +44,8 @@ inline juce::Colour covering (juce::Colour background, juce::Colour colour, floa
 inline int channelDistance (juce::Colour a, juce::Colour b)
 {
     return std::max (
-        {std::abs ((int) a.getRed() - (int) b.getRed()), std::abs ((int) a.getGreen() - (int) b.getGreen()),
-         std::abs ((int) a.getBlue() - (int) b.getBlue()), std::abs ((int) a.getAlpha() - (int) b.getAlpha())});
+        { std::abs ((int) a.getRed() - (int) b.getRed()), std::abs ((int) a.getGreen() - (int) b.getGreen()),
+          std::abs ((int) a.getBlue() - (int) b.getBlue()), std::abs ((int) a.getAlpha() - (int) b.getAlpha()) });
 }
 
 inline juce::String describe (juce::Colour c) { return "0x" + c.toDisplayString (true); }
@@ -54,7 +54,7 @@ inline juce::String describe (juce::Colour c) { return "0x" + c.toDisplayString 
 inline testing::AssertionResult pixelIs (const juce::Image& image, int x, int y, juce::Colour expected,
                                          int tolerance = 2)
 {
-    if (!image.getBounds().contains (x, y))
+    if (! image.getBounds().contains (x, y))
         return testing::AssertionFailure() << "(" << x << ", " << y << ") lies outside the image";
 
     const auto actual = image.getPixelAt (x, y);
@@ -107,9 +107,8 @@ inline testing::AssertionResult sameRegion (const juce::Image& actual, const juc
             if (channelDistance (actual.getPixelAt (x, y), expected.getPixelAt (x, y)) > tolerance)
             {
                 if (mismatches++ == 0)
-                    first = "(" + juce::String (x) + ", " + juce::String (y) +
-                            "): " + describe (actual.getPixelAt (x, y)) + " vs " +
-                            describe (expected.getPixelAt (x, y));
+                    first = "(" + juce::String (x) + ", " + juce::String (y) + "): "
+                            + describe (actual.getPixelAt (x, y)) + " vs " + describe (expected.getPixelAt (x, y));
             }
 
     if (mismatches == 0)
@@ -181,9 +180,10 @@ inline void saveForInspection (const juce::Image& image, const juce::String& nam
 inline juce::MouseEvent mouseEventAt (juce::Component& component, float x, float y)
 {
     const auto now = juce::Time::getCurrentTime();
-    return juce::MouseEvent (juce::Desktop::getInstance().getMainMouseSource(), {x, y}, juce::ModifierKeys(),
+    return juce::MouseEvent (juce::Desktop::getInstance().getMainMouseSource(), { x, y }, juce::ModifierKeys(),
                              juce::MouseInputSource::defaultPressure, juce::MouseInputSource::defaultOrientation,
                              juce::MouseInputSource::defaultRotation, juce::MouseInputSource::defaultTiltX,
-                             juce::MouseInputSource::defaultTiltY, &component, &component, now, {x, y}, now, 1, false);
+                             juce::MouseInputSource::defaultTiltY, &component, &component, now, { x, y }, now, 1,
+                             false);
 }
 } // namespace qrvtest

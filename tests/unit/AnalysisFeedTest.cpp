@@ -47,7 +47,8 @@ TEST (AnalysisFeed, BinCentredSineGivesKnownLevelsAndNoHarmonics)
     const double binWidth = 48000.0 / 2048.0;
     AnalysisFeed feed;
     feed.prepare (48000.0, 512);
-    pushSignal (feed, 1, 2048, 512, [&] (int, int i) { return (float) std::sin (2 * pi * 43 * binWidth * i / 48000.0); });
+    pushSignal (feed, 1, 2048, 512,
+                [&] (int, int i) { return (float) std::sin (2 * pi * 43 * binWidth * i / 48000.0); });
     ASSERT_TRUE (feed.spectrum.isBlockReady());
     feed.spectrum.update();
     EXPECT_FALSE (feed.spectrum.isBlockReady());
@@ -75,11 +76,14 @@ TEST (AnalysisFeed, HarmonicsAreRelativeToTheFundamental)
     const double binWidth = 48000.0 / 2048.0;
     AnalysisFeed feed;
     feed.prepare (48000.0, 2048);
-    pushSignal (feed, 1, 2048, 2048, [&] (int, int i) {
-        const double t = i / 48000.0;
-        return (float) (0.5 * std::sin (2 * pi * 10 * binWidth * t) + 0.125 * std::sin (2 * pi * 20 * binWidth * t)
-                        + 0.05 * std::sin (2 * pi * 30 * binWidth * t));
-    });
+    pushSignal (feed, 1, 2048, 2048,
+                [&] (int, int i)
+                {
+                    const double t = i / 48000.0;
+                    return (float) (0.5 * std::sin (2 * pi * 10 * binWidth * t)
+                                    + 0.125 * std::sin (2 * pi * 20 * binWidth * t)
+                                    + 0.05 * std::sin (2 * pi * 30 * binWidth * t));
+                });
     feed.spectrum.update();
     const auto& r = feed.spectrum.results;
     EXPECT_DOUBLE_EQ (r[R::fundamentalHz], 10 * binWidth);
@@ -110,10 +114,12 @@ TEST (AnalysisFeed, SecondFullBlockBeforeAnalysisIsDropped)
     AnalysisFeed feed;
     feed.prepare (48000.0, 512);
     // First block at bin 20, second at bin 40: the second must be dropped.
-    pushSignal (feed, 1, 4096, 512, [&] (int, int i) {
-        const int bin = i < 2048 ? 20 : 40;
-        return (float) std::sin (2 * pi * bin * binWidth * i / 48000.0);
-    });
+    pushSignal (feed, 1, 4096, 512,
+                [&] (int, int i)
+                {
+                    const int bin = i < 2048 ? 20 : 40;
+                    return (float) std::sin (2 * pi * bin * binWidth * i / 48000.0);
+                });
     feed.spectrum.update();
     EXPECT_DOUBLE_EQ (feed.spectrum.results[R::fundamentalHz], 20 * binWidth);
     EXPECT_FALSE (feed.spectrum.isBlockReady());

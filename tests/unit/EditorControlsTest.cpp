@@ -79,15 +79,15 @@ TEST_F (EditorControls, KnobDrawsUpperCaseCaptionAndValueText)
     {
         juce::Graphics g (expected);
         drawReferenceText (g, "DRIVE", makeFont (faces.cinzel, 10.0f, "Regular"), juce::Colour (0xffff4444),
-                           {0.0f, 0.0f, 150.0f, 16.0f});
+                           { 0.0f, 0.0f, 150.0f, 16.0f });
         g.setColour (juce::Colour (0xff111111));
-        g.fillRoundedRectangle ({27.0f, 85.0f, 96.0f, 18.0f}, 2.0f);
+        g.fillRoundedRectangle ({ 27.0f, 85.0f, 96.0f, 18.0f }, 2.0f);
         drawReferenceText (g, "2.0x", makeFont (faces.bebasNeue, 13.0f, "Regular"), juce::Colours::white,
-                           {0.0f, 84.0f, 150.0f, 20.0f});
+                           { 0.0f, 84.0f, 150.0f, 20.0f });
     }
-    EXPECT_TRUE (sameRegion (image, expected, {0, 0, 150, 17}));
-    EXPECT_TRUE (sameRegion (image, expected, {0, 83, 150, 21}));
-    EXPECT_GT (countPixelsUnlike (image, {0, 0, 150, 16}, juce::Colours::black), 20) << "caption drawn";
+    EXPECT_TRUE (sameRegion (image, expected, { 0, 0, 150, 17 }));
+    EXPECT_TRUE (sameRegion (image, expected, { 0, 83, 150, 21 }));
+    EXPECT_GT (countPixelsUnlike (image, { 0, 0, 150, 16 }, juce::Colours::black), 20) << "caption drawn";
     EXPECT_TRUE (pixelIs (image, 30, 88, juce::Colour (0xff111111), 0)) << "value box";
     EXPECT_TRUE (pixelIs (image, 25, 94, juce::Colours::black, 0)) << "value box starts at 0.18 w";
 }
@@ -104,12 +104,12 @@ TEST_F (EditorControls, KnobValueTextFollowsTheSlider)
     {
         juce::Graphics g (expected);
         g.setColour (juce::Colour (0xff111111));
-        g.fillRoundedRectangle ({27.0f, 85.0f, 96.0f, 18.0f}, 2.0f);
+        g.fillRoundedRectangle ({ 27.0f, 85.0f, 96.0f, 18.0f }, 2.0f);
         drawReferenceText (g, "7.5x", makeFont (getEmbeddedTypefaces().bebasNeue, 13.0f, "Regular"),
-                           juce::Colours::white, {0.0f, 84.0f, 150.0f, 20.0f});
+                           juce::Colours::white, { 0.0f, 84.0f, 150.0f, 20.0f });
     }
-    EXPECT_TRUE (sameRegion (after, expected, {0, 83, 150, 21}));
-    EXPECT_FALSE (sameRegion (before, after, {0, 18, 150, 64})) << "the knob turned";
+    EXPECT_TRUE (sameRegion (after, expected, { 0, 83, 150, 21 }));
+    EXPECT_FALSE (sameRegion (before, after, { 0, 18, 150, 64 })) << "the knob turned";
 }
 
 TEST_F (EditorControls, KnobValueArcFollowsSliderPosition)
@@ -124,7 +124,7 @@ TEST_F (EditorControls, KnobValueArcFollowsSliderPosition)
         double value;
         bool nineLit, threeLit;
     };
-    for (auto c : {Case{0.0, false, false}, Case{0.5, true, false}, Case{1.0, true, true}})
+    for (auto c : { Case{ 0.0, false, false }, Case{ 0.5, true, false }, Case{ 1.0, true, true } })
     {
         drive.knob.slider.setValue (c.value, juce::dontSendNotification);
         const auto image = paintToImage (drive.knob);
@@ -143,8 +143,8 @@ TEST_F (EditorControls, ShortKnobLeavesSliderEmptyButStillDrawsTexts)
 
     const auto image = paintToImage (knob);
     saveForInspection (image, "knob-short");
-    EXPECT_GT (countPixelsUnlike (image, {0, 0, 60, 16}, juce::Colours::black), 10);
-    EXPECT_GT (countPixelsUnlike (image, {0, 21, 60, 18}, juce::Colour (0xff111111), 0x30), 10);
+    EXPECT_GT (countPixelsUnlike (image, { 0, 0, 60, 16 }, juce::Colours::black), 10);
+    EXPECT_GT (countPixelsUnlike (image, { 0, 21, 60, 18 }, juce::Colour (0xff111111), 0x30), 10);
     knob.slider.setLookAndFeel (nullptr);
 }
 
@@ -152,7 +152,7 @@ TEST_F (EditorControls, ShortKnobLeavesSliderEmptyButStillDrawsTexts)
 TEST_F (EditorControls, SegmentUnderPointerByTruncatedDivision)
 {
     SegmentedControl control;
-    control.segments = {"1X", "2X", "4X", "8X"};
+    control.segments = { "1X", "2X", "4X", "8X" };
     control.setBounds (0, 0, 200, 28);
 
     std::vector<int> reported;
@@ -168,7 +168,7 @@ TEST_F (EditorControls, SegmentUnderPointerByTruncatedDivision)
     control.mouseDown (mouseEventAt (control, 200.0f, 10.0f)); // past the last segment
     EXPECT_EQ (control.selectedIndex, 3);
 
-    EXPECT_EQ (reported, (std::vector<int>{1, 0, 3}));
+    EXPECT_EQ (reported, (std::vector<int>{ 1, 0, 3 }));
 
     EXPECT_EQ (control.segmentAt (0.0f), 0);
     EXPECT_EQ (control.segmentAt (149.99f), 2);
@@ -179,7 +179,7 @@ TEST_F (EditorControls, SegmentUnderPointerByTruncatedDivision)
 TEST_F (EditorControls, SetSelectedIndexIsSilent)
 {
     SegmentedControl control;
-    control.segments = {"1X", "2X", "4X", "8X"};
+    control.segments = { "1X", "2X", "4X", "8X" };
     control.setBounds (0, 0, 186, 28);
     int calls = 0;
     control.onChange = [&] (int) { ++calls; };
@@ -193,7 +193,7 @@ TEST_F (EditorControls, SetSelectedIndexIsSilent)
 TEST_F (EditorControls, HoverFollowsPointerAndClearsOnExit)
 {
     SegmentedControl control;
-    control.segments = {"1X", "2X", "4X", "8X"};
+    control.segments = { "1X", "2X", "4X", "8X" };
     control.setBounds (0, 0, 200, 28);
 
     control.mouseMove (mouseEventAt (control, 120.0f, 5.0f));
@@ -230,10 +230,10 @@ TEST_F (EditorControls, SegmentColoursForSelectedHoveredAndIdle)
     {
         int selected, hovered;
     };
-    for (auto c : {Case{3, 1}, Case{1, 1}, Case{0, -1}})
+    for (auto c : { Case{ 3, 1 }, Case{ 1, 1 }, Case{ 0, -1 } })
     {
         SegmentedControl control;
-        control.segments = {"1X", "2X", "4X", "8X"};
+        control.segments = { "1X", "2X", "4X", "8X" };
         control.setBounds (0, 0, 186, 28);
         control.setSelectedIndex (c.selected);
         if (c.hovered >= 0)
@@ -245,7 +245,7 @@ TEST_F (EditorControls, SegmentColoursForSelectedHoveredAndIdle)
                            "segments-selected" + juce::String (c.selected) + "-hovered" + juce::String (c.hovered));
 
         const auto font = makeFont (getEmbeddedTypefaces().cinzel, juce::jmin (0.42f * 24.0f, 12.0f), "Regular");
-        const int outlineColumn[] = {44, 48, 137, 141};
+        const int outlineColumn[] = { 44, 48, 137, 141 };
 
         for (int i = 0; i < 4; ++i)
         {
@@ -302,7 +302,7 @@ TEST_F (EditorControls, PowerButtonReportsEveryPressAndChangesOnlyThroughSetOn)
 // (2 px), symbol radius 9.36 with its 1.6 px stroke covering row 29 whole at the bottom.
 TEST_F (EditorControls, PowerButtonColoursOnAndOff)
 {
-    for (bool on : {true, false})
+    for (bool on : { true, false })
     {
         PowerButton button;
         button.setBounds (0, 0, 40, 40);
@@ -316,7 +316,7 @@ TEST_F (EditorControls, PowerButtonColoursOnAndOff)
         // Stem: 1.6 px on x = 20 from y 8.3 to 19.06, 0.8 of columns 19 and 20.
         EXPECT_TRUE (pixelIs (image, 20, 14, covering (juce::Colours::black, symbol, 0.8f), 6));
         // The gap at the top of the arc (30 degrees right of the stem) stays dark.
-        EXPECT_EQ (countPixelsUnlike (image, {23, 10, 3, 3}, juce::Colours::black, 4), 0);
+        EXPECT_EQ (countPixelsUnlike (image, { 23, 10, 3, 3 }, juce::Colours::black, 4), 0);
 
         // Ring 17.25..18.75 covers about 3/4 of the pixel spanning radius 18..19.
         const auto ring = on ? Palette::accentRed : Palette::frameGrey;
@@ -340,6 +340,6 @@ TEST_F (EditorControls, NonSquarePowerButtonCentresItsCircle)
     EXPECT_TRUE (pixelIs (image, 29, 29, Palette::accentRed, 3));
     EXPECT_TRUE (pixelIs (image, 30, 29, Palette::accentRed, 3));
     EXPECT_TRUE (pixelIs (image, 10, 19, over (juce::Colours::black, Palette::glowRed.withAlpha (0.25f)), 3));
-    EXPECT_EQ (countPixelsUnlike (image, {0, 0, 9, 40}, juce::Colours::black), 0);
-    EXPECT_EQ (countPixelsUnlike (image, {51, 0, 9, 40}, juce::Colours::black), 0);
+    EXPECT_EQ (countPixelsUnlike (image, { 0, 0, 9, 40 }, juce::Colours::black), 0);
+    EXPECT_EQ (countPixelsUnlike (image, { 51, 0, 9, 40 }, juce::Colours::black), 0);
 }

@@ -28,7 +28,7 @@ protected:
     juce::ScopedJuceInitialiser_GUI gui;
 };
 
-const juce::Colour panel{0xff111111}; // painted behind components, to tell their own fill apart
+const juce::Colour panel{ 0xff111111 }; // painted behind components, to tell their own fill apart
 
 juce::Font bebas (float height) { return makeFont (getEmbeddedTypefaces().bebasNeue, height, "Regular"); }
 
@@ -76,14 +76,14 @@ TEST_F (EditorDisplays, TransferCurveStartsWithDefaults)
 
 TEST_F (EditorDisplays, TransferCurveOfEachModeFollowsTheShapingFunction)
 {
-    for (int mode : {0, 1, 2, 7})
+    for (int mode : { 0, 1, 2, 7 })
     {
         const auto image = paintCurve (mode, 2.0f, 0.0f, "transfer-mode" + juce::String (mode));
 
         // Columns clear of the dots at the origin (97..103) and of the corners of CRUSH (x = +-0.3 and
         // +-0.4 at columns 79.7, 86.7, 113.3, 120.3), where a stroke's cross-section is lopsided.
         // The grid is grey, so redness finds the curve.
-        for (int c : {26, 40, 55, 70, 94, 106, 130, 145, 160, 174})
+        for (int c : { 26, 40, 55, 70, 94, 106, 130, 145, 160, 174 })
         {
             const float expected = curveYAt (inputAtColumn (c), 2.0f, mode);
             EXPECT_NEAR (rednessCentroid (image, c, 4, 226), expected, 1.0f) << "mode " << mode << " column " << c;
@@ -114,7 +114,7 @@ TEST_F (EditorDisplays, WarmAtDrive10IsDrawnFlatAtTheBottomEdgeOnTheLeft)
 {
     // x / (0.7 |x| + 1) with x = -1.5 * 10 is -1.30: beyond -1 wherever x * 10 < -10 / 3.
     const auto image = paintCurve (0, 10.0f, 0.0f, "transfer-warm-drive10");
-    for (int c : {26, 40, 60, 78})
+    for (int c : { 26, 40, 60, 78 })
         EXPECT_NEAR (rednessCentroid (image, c, 4, 226), 218.0f, 0.5f) << c;
 }
 
@@ -129,7 +129,7 @@ TEST_F (EditorDisplays, TransferCurveBackgroundGridAndOriginDot)
 
     // Origin dot (radius 2, accentRed) under the silent input dot (radius 3, glowRed at 0.4).
     const auto bothDots = over (Palette::accentRed, Palette::glowRed.withAlpha (0.4f));
-    for (auto [x, y] : {std::pair{99, 114}, {100, 114}, {99, 115}, {100, 115}})
+    for (auto [x, y] : { std::pair{ 99, 114 }, { 100, 114 }, { 99, 115 }, { 100, 115 } })
         EXPECT_TRUE (pixelIs (image, x, y, bothDots, 3)) << x << ", " << y;
 
     // The axes are brighter than the other grid lines: the 0.9 px line at alpha 0.4 against 0.6 px at 0.22.
@@ -148,15 +148,15 @@ TEST_F (EditorDisplays, TransferCurveAxisLabels)
         g.setColour (juce::Colours::black);
         g.fillRect (2, 2, 196, 226);
         g.setFont (bebas (9.0f));
-        drawLabel (g, "+1.0", {2, 8, 20, 9}, juce::Justification::left);
-        drawLabel (g, "0.0", {2, 111, 20, 9}, juce::Justification::left);
-        drawLabel (g, "-1.0", {2, 214, 20, 9}, juce::Justification::left);
-        drawLabel (g, "-1.0", {20, 220, 24, 9}, juce::Justification::left);
-        drawLabel (g, "0.0", {90, 220, 20, 9}, juce::Justification::centred);
-        drawLabel (g, "+1.0", {158, 220, 20, 9}, juce::Justification::right);
+        drawLabel (g, "+1.0", { 2, 8, 20, 9 }, juce::Justification::left);
+        drawLabel (g, "0.0", { 2, 111, 20, 9 }, juce::Justification::left);
+        drawLabel (g, "-1.0", { 2, 214, 20, 9 }, juce::Justification::left);
+        drawLabel (g, "-1.0", { 20, 220, 24, 9 }, juce::Justification::left);
+        drawLabel (g, "0.0", { 90, 220, 20, 9 }, juce::Justification::centred);
+        drawLabel (g, "+1.0", { 158, 220, 20, 9 }, juce::Justification::right);
     }
-    EXPECT_TRUE (sameRegion (image, expected, {0, 0, 22, 230}));
-    EXPECT_TRUE (sameRegion (image, expected, {0, 219, 200, 11}));
+    EXPECT_TRUE (sameRegion (image, expected, { 0, 0, 22, 230 }));
+    EXPECT_TRUE (sameRegion (image, expected, { 0, 219, 200, 11 }));
 }
 
 TEST_F (EditorDisplays, InputDotSitsOnTheCurveAndGrowsWithLevel)
@@ -226,10 +226,10 @@ TEST_F (EditorDisplays, SpectrumBarColoursByLevel)
         float value;
         juce::Colour colour;
     };
-    const Case cases[] = {{0, 0.3f, juce::Colour (0xff7f3737)},
-                          {32, 0.31f, Palette::accentRed},
-                          {64, 0.55f, Palette::accentRed},
-                          {96, 0.6f, Palette::glowRed}};
+    const Case cases[] = { { 0, 0.3f, juce::Colour (0xff7f3737) },
+                           { 32, 0.31f, Palette::accentRed },
+                           { 64, 0.55f, Palette::accentRed },
+                           { 96, 0.6f, Palette::glowRed } };
     for (auto c : cases)
         f.analyser->smoothedBands[c.band] = c.value;
 
@@ -288,18 +288,19 @@ TEST_F (EditorDisplays, SilentSpectrumDrawsGridsAndLabelsOnly)
         for (int k = 0; k <= 6; ++k)
         {
             const float y = 10.0f + 200.0f * (float) k / 6.0f;
-            drawLabel (g, juce::String (-20 * k), {2.0f, y - 4.0f, 22.0f, 9.0f}, juce::Justification::right);
+            drawLabel (g, juce::String (-20 * k), { 2.0f, y - 4.0f, 22.0f, 9.0f }, juce::Justification::right);
         }
-        const std::pair<double, const char*> marks[] = {{20, "20"},   {100, "100"},   {500, "500"},  {1000, "1k"},
-                                                        {5000, "5k"}, {10000, "10k"}, {20000, "20k"}};
+        const std::pair<double, const char*> marks[] = { { 20, "20" },    { 100, "100" }, { 500, "500" },
+                                                         { 1000, "1k" },  { 5000, "5k" }, { 10000, "10k" },
+                                                         { 20000, "20k" } };
         for (auto [hz, text] : marks)
         {
             const auto x = (float) (26.0 + 148.0 * std::log (hz / 20.0) / std::log (1000.0));
-            drawLabel (g, text, {x - 14.0f, 211.0f, 28.0f, 9.0f}, juce::Justification::centred);
+            drawLabel (g, text, { x - 14.0f, 211.0f, 28.0f, 9.0f }, juce::Justification::centred);
         }
     }
-    EXPECT_TRUE (sameRegion (image, expected, {0, 0, 25, 230})) << "dB labels";
-    EXPECT_TRUE (sameRegion (image, expected, {0, 211, 200, 19})) << "frequency labels";
+    EXPECT_TRUE (sameRegion (image, expected, { 0, 0, 25, 230 })) << "dB labels";
+    EXPECT_TRUE (sameRegion (image, expected, { 0, 211, 200, 19 })) << "frequency labels";
 
     // The frequency grid: 1k sits at 0.566 of the plot width (x 109.7).
     EXPECT_GT (image.getPixelAt (109, 100).getGreen(), 0);
@@ -311,7 +312,7 @@ TEST_F (EditorDisplays, HarmonicBarsWithBrightnessAndGlow)
     // slot 29.6, bars 14.8 wide centred at x 40.8, 70.4, 100, 129.6, 159.2; bottom 210, 200 high.
     SpectrumFixture f;
     f.display.viewMode = 1;
-    f.display.harmonics = {1.0f, 0.25f, 0.5f, 1.5f, -0.5f, 0.9f, 220.0f};
+    f.display.harmonics = { 1.0f, 0.25f, 0.5f, 1.5f, -0.5f, 0.9f, 220.0f };
     const auto image = f.paint ("harmonics");
 
     // Fundamental at 1.0: frameGrey brightened by 1.3 (0x4b), full height, no glow.
@@ -335,7 +336,7 @@ TEST_F (EditorDisplays, HarmonicBarsWithBrightnessAndGlow)
     EXPECT_TRUE (pixelIs (image, 121, 100, over (juce::Colours::black, Palette::glowRed.withAlpha (0.2f)), 2));
 
     // Harmonic 5 below zero: no bar.
-    EXPECT_EQ (countReddish (image, {142, 10, 32, 200}, 0), 0);
+    EXPECT_EQ (countReddish (image, { 142, 10, 32, 200 }, 0), 0);
 }
 
 TEST_F (EditorDisplays, HarmonicLabelsAndViewSelection)
@@ -346,18 +347,18 @@ TEST_F (EditorDisplays, HarmonicLabelsAndViewSelection)
         g.setColour (juce::Colours::black);
         g.fillRect (2, 2, 196, 226);
         g.setFont (bebas (11.0f));
-        const char* labels[] = {"F", "2", "3", "4", "5"};
+        const char* labels[] = { "F", "2", "3", "4", "5" };
         for (int i = 0; i < 5; ++i)
-            drawLabel (g, labels[i], {26.0f + 29.6f * (float) i, 211.0f, 29.6f, 10.0f}, juce::Justification::centred);
+            drawLabel (g, labels[i], { 26.0f + 29.6f * (float) i, 211.0f, 29.6f, 10.0f }, juce::Justification::centred);
     }
 
     SpectrumFixture f;
     f.analyser->smoothedBands[64] = 0.9f;
-    for (int view : {1, 2})
+    for (int view : { 1, 2 })
     {
         f.display.viewMode = view;
         const auto image = f.paint ("harmonics-view" + juce::String (view));
-        EXPECT_TRUE (sameRegion (image, expected, {26, 211, 174, 19})) << view;
+        EXPECT_TRUE (sameRegion (image, expected, { 26, 211, 174, 19 })) << view;
         EXPECT_EQ (countReddish (image, image.getBounds(), 0), 0) << "no spectrum bars in view " << view;
     }
 
@@ -366,7 +367,7 @@ TEST_F (EditorDisplays, HarmonicLabelsAndViewSelection)
     orphan.setBounds (0, 0, 200, 230);
     const auto image = paintToImage (orphan, panel);
     saveForInspection (image, "harmonics-no-analyser");
-    EXPECT_TRUE (sameRegion (image, expected, {26, 211, 174, 19}));
+    EXPECT_TRUE (sameRegion (image, expected, { 26, 211, 174, 19 }));
 }
 
 //==============================================================================
@@ -390,7 +391,7 @@ juce::Image paintWaveform (const WaveformHistory* history, const juce::String& n
 TEST_F (EditorDisplays, WaveformDrawsOldestPointLeftAndNewestRight)
 {
     // The oldest 100 points hold +0.5 / -0.75, the newest 100 +3 (drawn as +1) / -0.1, the rest 0.
-    for (int writeIndex : {0, 250, 599})
+    for (int writeIndex : { 0, 250, 599 })
     {
         auto history = std::make_unique<WaveformHistory>();
         history->writeIndex = writeIndex;
@@ -436,7 +437,7 @@ TEST_F (EditorDisplays, WaveformDrawsOldestPointLeftAndNewestRight)
 TEST_F (EditorDisplays, WaveformWithoutHistoryDrawsFrameOnly)
 {
     const auto image = paintWaveform (nullptr, "waveform-empty");
-    EXPECT_EQ (countReddish (image, {0, 0, 180, 256}, 0), 0);
+    EXPECT_EQ (countReddish (image, { 0, 0, 180, 256 }, 0), 0);
 
     // Watermark emblem in (186, 82, 80, 80): its top edge at y 87.36 (1.2 px) covers most of row 87.
     EXPECT_TRUE (
@@ -454,10 +455,10 @@ TEST_F (EditorDisplays, WaveformWithoutHistoryDrawsFrameOnly)
         g.fillRect (2, 2, 448, 252);
         g.setFont (bebas (9.0f));
         for (int i = 0; i <= 4; ++i)
-            drawLabel (g, juce::String (i) + ".0s", {6.0f + 110.0f * (float) i - 14.0f, 239.0f, 28.0f, 9.0f},
+            drawLabel (g, juce::String (i) + ".0s", { 6.0f + 110.0f * (float) i - 14.0f, 239.0f, 28.0f, 9.0f },
                        juce::Justification::centred);
     }
-    EXPECT_TRUE (sameRegion (image, expected, {0, 238, 452, 18}));
+    EXPECT_TRUE (sameRegion (image, expected, { 0, 238, 452, 18 }));
 }
 
 //==============================================================================
@@ -615,16 +616,16 @@ TEST_F (EditorDisplays, MeterChannelLettersAndScale)
     {
         juce::Graphics g (expected);
         g.setFont (bebas (10.0f));
-        drawLabel (g, "L", {0, 0, 16, 18}, juce::Justification::centred);
-        drawLabel (g, "R", {0, 18, 16, 18}, juce::Justification::centred);
+        drawLabel (g, "L", { 0, 0, 16, 18 }, juce::Justification::centred);
+        drawLabel (g, "R", { 0, 18, 16, 18 }, juce::Justification::centred);
         g.setFont (bebas (8.0f));
-        for (int db : {-60, -48, -36, -24, -12, -6, -3, 0, 3})
+        for (int db : { -60, -48, -36, -24, -12, -6, -3, 0, 3 })
         {
             const float x = 16.0f + 496.0f * ((float) db + 60.0f) / 63.0f - 12.0f;
-            drawLabel (g, juce::String (db), {x, 36.0f, 24.0f, 10.0f}, juce::Justification::centred);
+            drawLabel (g, juce::String (db), { x, 36.0f, 24.0f, 10.0f }, juce::Justification::centred);
         }
     }
-    EXPECT_TRUE (sameRegion (image, expected, {0, 0, 16, 36}));
-    EXPECT_TRUE (sameRegion (image, expected, {0, 36, 512, 12}));
-    EXPECT_GT (countPixelsUnlike (image, {0, 36, 512, 12}, juce::Colours::black), 50);
+    EXPECT_TRUE (sameRegion (image, expected, { 0, 0, 16, 36 }));
+    EXPECT_TRUE (sameRegion (image, expected, { 0, 36, 512, 12 }));
+    EXPECT_GT (countPixelsUnlike (image, { 0, 36, 512, 12 }, juce::Colours::black), 50);
 }

@@ -36,7 +36,7 @@ struct FakeResources
 
     void add (const juce::String& fileName, juce::MemoryBlock data, bool hasData = true)
     {
-        entries.push_back ({"res" + juce::String ((int) entries.size()), fileName, std::move (data), hasData});
+        entries.push_back ({ "res" + juce::String ((int) entries.size()), fileName, std::move (data), hasData });
     }
 
     BinaryResourceTable table()
@@ -78,7 +78,7 @@ juce::MemoryBlock embeddedBytesOf (const char* fileName)
         {
             int size = 0;
             const char* data = table.getNamedResource (table.resourceNames[i], size);
-            return {data, (size_t) size};
+            return { data, (size_t) size };
         }
     return {};
 }
@@ -96,9 +96,9 @@ TEST (EditorPalette, ColoursAndAlphaBytes)
     EXPECT_EQ (Palette::frameGrey.getARGB(), 0xff3a3a3au);
     EXPECT_EQ (Palette::displayBlack.getARGB(), 0xff000000u);
 
-    const std::pair<float, juce::uint8> alphas[] = {{0.06f, 0x0f}, {0.15f, 0x26}, {0.2f, 0x33}, {0.22f, 0x38},
-                                                    {0.25f, 0x40}, {0.3f, 0x4c},  {0.4f, 0x66}, {0.55f, 0x8c},
-                                                    {0.6f, 0x99},  {0.9f, 0xe6}};
+    const std::pair<float, juce::uint8> alphas[] = { { 0.06f, 0x0f }, { 0.15f, 0x26 }, { 0.2f, 0x33 }, { 0.22f, 0x38 },
+                                                     { 0.25f, 0x40 }, { 0.3f, 0x4c },  { 0.4f, 0x66 }, { 0.55f, 0x8c },
+                                                     { 0.6f, 0x99 },  { 0.9f, 0xe6 } };
     for (auto [alpha, byte] : alphas)
         EXPECT_EQ (Palette::accentRed.withAlpha (alpha).getAlpha(), byte) << alpha;
     EXPECT_EQ (Palette::accentRed.withAlpha (0.6f).getARGB(), 0x99cc1a1au);
@@ -179,7 +179,7 @@ TEST_F (EditorLookAndFeel, MissingTypefaceFallsBackToDefaultSansSerifAndStillDra
     const auto missing = loadTypefaceFromResource ("Cinzel-Regular.ttf", none.table());
     ASSERT_EQ (missing, nullptr);
 
-    for (const juce::String style : {"Regular", "Bold"})
+    for (const juce::String style : { "Regular", "Bold" })
     {
         const auto font = makeFont (missing, 11.0f, style);
         EXPECT_EQ (font.getTypefaceName(), juce::Font::getDefaultSansSerifFontName());
@@ -199,16 +199,16 @@ TEST_F (EditorLookAndFeel, ConstructorSetsWidgetColours)
 {
     QRVLookAndFeel lf;
     const std::pair<int, juce::uint32> expected[] = {
-        {juce::Slider::textBoxOutlineColourId, 0x00000000},
-        {juce::Slider::textBoxTextColourId, 0xffffffff},
-        {juce::PopupMenu::backgroundColourId, 0xff111111},
-        {juce::PopupMenu::textColourId, 0xffaaaaaa},
-        {juce::PopupMenu::highlightedBackgroundColourId, 0xffcc1a1a},
-        {juce::PopupMenu::highlightedTextColourId, 0xffffffff},
-        {juce::ComboBox::backgroundColourId, 0xff111111},
-        {juce::ComboBox::textColourId, 0xffaaaaaa},
-        {juce::ComboBox::outlineColourId, 0xff3a3a3a},
-        {juce::ComboBox::arrowColourId, 0xff555555},
+        { juce::Slider::textBoxOutlineColourId, 0x00000000 },
+        { juce::Slider::textBoxTextColourId, 0xffffffff },
+        { juce::PopupMenu::backgroundColourId, 0xff111111 },
+        { juce::PopupMenu::textColourId, 0xffaaaaaa },
+        { juce::PopupMenu::highlightedBackgroundColourId, 0xffcc1a1a },
+        { juce::PopupMenu::highlightedTextColourId, 0xffffffff },
+        { juce::ComboBox::backgroundColourId, 0xff111111 },
+        { juce::ComboBox::textColourId, 0xffaaaaaa },
+        { juce::ComboBox::outlineColourId, 0xff3a3a3a },
+        { juce::ComboBox::arrowColourId, 0xff555555 },
     };
     for (auto [id, argb] : expected)
         EXPECT_EQ (lf.findColour (id).getARGB(), argb) << "colour id 0x" << juce::String::toHexString (id);
@@ -218,7 +218,7 @@ TEST_F (EditorLookAndFeel, FontsOfBoxesAndMenusAreCinzel11)
 {
     QRVLookAndFeel lf;
     juce::ComboBox box;
-    for (const auto& font : {lf.getComboBoxFont (box), lf.getPopupMenuFont()})
+    for (const auto& font : { lf.getComboBoxFont (box), lf.getPopupMenuFont() })
     {
         EXPECT_EQ (font.getTypefacePtr(), getEmbeddedTypefaces().cinzel);
         EXPECT_FLOAT_EQ (font.getHeight(), 11.0f);
@@ -247,7 +247,7 @@ TEST_F (EditorLookAndFeel, KnobValueArcCoversTrackUpToTheValue)
         float pos;
         bool leftLit, rightLit;
     };
-    for (auto c : {Case{0.0f, false, false}, Case{0.5f, true, false}, Case{1.0f, true, true}})
+    for (auto c : { Case{ 0.0f, false, false }, Case{ 0.5f, true, false }, Case{ 1.0f, true, true } })
     {
         auto image = blankImage (146, 64);
         juce::Graphics g (image);
@@ -262,7 +262,7 @@ TEST_F (EditorLookAndFeel, KnobValueArcCoversTrackUpToTheValue)
         // midpoint lies at (64.5, 40.5) for 0, (73, 20.5) for 0.5 and (81.5, 40.5) for 1.
         for (int other = 0; other < 3; ++other)
         {
-            const int px[] = {64, 72, 81}, py[] = {40, 20, 40};
+            const int px[] = { 64, 72, 81 }, py[] = { 40, 20, 40 };
             const bool here = juce::exactlyEqual (c.pos, 0.5f * (float) other);
             const int red = redness (image.getPixelAt (px[other], py[other]));
             if (here)
@@ -287,7 +287,7 @@ TEST_F (EditorLookAndFeel, KnobBodyIsAVerticalGradientWithAStopAt55Percent)
         return p < 0.55f ? grey (26.0f - 6.0f * p / 0.55f) : grey (20.0f - 10.0f * (p - 0.55f) / 0.45f);
     };
     // Down the right-hand side of the body, clear of the pointer (which points lower left).
-    for (int y : {14, 24, 34, 44, 52})
+    for (int y : { 14, 24, 34, 44, 52 })
         EXPECT_TRUE (pixelIs (image, 78, y, expectedAt ((float) y + 0.5f), 2)) << y;
     // The same row is the same colour across the body: linear, not radial.
     EXPECT_TRUE (pixelIs (image, 60, 40, image.getPixelAt (88, 40), 1));
@@ -295,7 +295,7 @@ TEST_F (EditorLookAndFeel, KnobBodyIsAVerticalGradientWithAStopAt55Percent)
 
 TEST_F (EditorLookAndFeel, KnobHoverAddsGlowsAndRedRing)
 {
-    for (bool hover : {false, true})
+    for (bool hover : { false, true })
     {
         auto image = blankImage (146, 64);
         juce::Graphics g (image);
@@ -323,7 +323,7 @@ TEST_F (EditorLookAndFeel, KnobHoverAddsGlowsAndRedRing)
 
 TEST_F (EditorLookAndFeel, ComboBoxOutlineTurnsRedOnHover)
 {
-    for (bool hover : {false, true})
+    for (bool hover : { false, true })
     {
         auto image = blankImage (96, 22);
         juce::Graphics g (image);
@@ -337,7 +337,7 @@ TEST_F (EditorLookAndFeel, ComboBoxOutlineTurnsRedOnHover)
         EXPECT_TRUE (pixelIs (image, 40, 21, outline, 3));
         EXPECT_TRUE (pixelIs (image, 40, 11, juce::Colour (0xff111111), 1));
         // Chevron tip at (83.5, 14): stroked in 0xff555555.
-        EXPECT_TRUE (pixelNear (image, {83.5f, 13.5f}, juce::Colour (0xff555555), 40));
+        EXPECT_TRUE (pixelNear (image, { 83.5f, 13.5f }, juce::Colour (0xff555555), 40));
     }
 }
 
@@ -371,23 +371,23 @@ TEST_F (EditorLookAndFeel, EmblemUsesTheShorterSideAndLeavesItsColour)
     // rightmost; the top edge runs from V1 = (50, 25.36) to V2 = (90, 25.36).
     auto image = blankImage (140, 120);
     juce::Graphics g (image);
-    drawEmblem (g, {10.0f, 20.0f, 120.0f, 80.0f}, Palette::accentRed, 3.0f);
+    drawEmblem (g, { 10.0f, 20.0f, 120.0f, 80.0f }, Palette::accentRed, 3.0f);
     g.fillRect (0, 110, 10, 10); // no setColour: must use the emblem's colour
     saveForInspection (image, "emblem");
 
     // A 3 px stroke centred on y = 25.36 covers rows 24 and 25 whole: a horizontal top edge.
-    for (int x : {56, 70, 84})
+    for (int x : { 56, 70, 84 })
     {
         EXPECT_TRUE (pixelIs (image, x, 24, Palette::accentRed, 3)) << x;
         EXPECT_TRUE (pixelIs (image, x, 25, Palette::accentRed, 3)) << x;
         EXPECT_TRUE (pixelIs (image, x, 94, Palette::accentRed, 3)) << x; // bottom edge at 94.64
     }
     // Nothing beyond the hexagon's extent (x 30..110, mitred corners reach 1.8 px further).
-    EXPECT_EQ (countPixelsUnlike (image, {0, 0, 27, 110}, juce::Colours::black), 0);
-    EXPECT_EQ (countPixelsUnlike (image, {113, 0, 27, 120}, juce::Colours::black), 0);
-    EXPECT_EQ (countPixelsUnlike (image, {0, 0, 140, 22}, juce::Colours::black), 0);
+    EXPECT_EQ (countPixelsUnlike (image, { 0, 0, 27, 110 }, juce::Colours::black), 0);
+    EXPECT_EQ (countPixelsUnlike (image, { 113, 0, 27, 120 }, juce::Colours::black), 0);
+    EXPECT_EQ (countPixelsUnlike (image, { 0, 0, 140, 22 }, juce::Colours::black), 0);
     // The six spokes meet in the centre; the hexagram's edge V0-V2 crosses x = 60 at y = 42.7.
     EXPECT_GT (redness (image.getPixelAt (69, 59)), 100);
-    EXPECT_TRUE (pixelNear (image, {60.0f, 42.68f}, Palette::accentRed, 30));
+    EXPECT_TRUE (pixelNear (image, { 60.0f, 42.68f }, Palette::accentRed, 30));
     EXPECT_TRUE (pixelIs (image, 5, 115, Palette::accentRed, 0));
 }

@@ -28,11 +28,16 @@ TEST_F (ParameterLayoutTest, HostOrderNamesAndLabels)
         const char* name;
         const char* label;
     };
-    const Row rows[] = { { "drive", "Drive", "x" },     { "mix", "Mix", "%" },
-                         { "low_freq", "Low Cut", "Hz" }, { "high_freq", "High Cut", "Hz" },
-                         { "mode", "Mode", "" },        { "output", "Output", "dB" },
-                         { "tone", "Tone", "dB" },      { "presence", "Presence", "dB" },
-                         { "oversampling", "Oversampling", "" }, { "auto_gain", "Auto Gain", "" },
+    const Row rows[] = { { "drive", "Drive", "x" },
+                         { "mix", "Mix", "%" },
+                         { "low_freq", "Low Cut", "Hz" },
+                         { "high_freq", "High Cut", "Hz" },
+                         { "mode", "Mode", "" },
+                         { "output", "Output", "dB" },
+                         { "tone", "Tone", "dB" },
+                         { "presence", "Presence", "dB" },
+                         { "oversampling", "Oversampling", "" },
+                         { "auto_gain", "Auto Gain", "" },
                          { "bypass", "Bypass", "" } };
 
     const auto& params = processor.getParameters();
@@ -53,10 +58,11 @@ TEST_F (ParameterLayoutTest, HostOrderNamesAndLabels)
 
 TEST_F (ParameterLayoutTest, DefaultsInOwnUnits)
 {
-    const std::pair<const char*, float> defaults[] = { { "drive", 2.0f },      { "mix", 0.5f },     { "low_freq", 80.0f },
-                                                       { "high_freq", 250.0f }, { "mode", 0.0f },    { "output", 0.0f },
-                                                       { "tone", 0.0f },        { "presence", 0.0f }, { "oversampling", 2.0f },
-                                                       { "auto_gain", 1.0f },   { "bypass", 0.0f } };
+    const std::pair<const char*, float> defaults[] = {
+        { "drive", 2.0f },        { "mix", 0.5f },       { "low_freq", 80.0f }, { "high_freq", 250.0f },
+        { "mode", 0.0f },         { "output", 0.0f },    { "tone", 0.0f },      { "presence", 0.0f },
+        { "oversampling", 2.0f }, { "auto_gain", 1.0f }, { "bypass", 0.0f }
+    };
     for (auto [id, value] : defaults)
         EXPECT_EQ (raw (id), value) << id; // exactly: the audio thread reads these
 
@@ -87,7 +93,7 @@ TEST_F (ParameterLayoutTest, ValuesAreClampedAndSnapped)
 
 TEST_F (ParameterLayoutTest, MixShowsWholePercentHalvesToEven)
 {
-    const std::pair<float, const char*> cases[] = { { 0.5f, "50" }, { 1.0f, "100" }, { 0.125f, "12" },
+    const std::pair<float, const char*> cases[] = { { 0.5f, "50" },  { 1.0f, "100" }, { 0.125f, "12" },
                                                     { 0.025f, "2" }, { 0.015f, "2" }, { 0.135f, "14" },
                                                     { 0.0f, "0" } };
     for (auto [value, text] : cases)

@@ -35,11 +35,11 @@ public:
     void setStateInformation (const void*, int) override {}
 };
 
-const char* const allIds[] = {"drive", "mix",      "low_freq",     "high_freq", "mode",  "output",
-                              "tone",  "presence", "oversampling", "auto_gain", "bypass"};
+const char* const allIds[] = { "drive", "mix",      "low_freq",     "high_freq", "mode",  "output",
+                               "tone",  "presence", "oversampling", "auto_gain", "bypass" };
 
-const juce::StringArray factoryNames{"01. Default Preset", "02. Midbass Glue", "03. Tape Grit", "04. Console Crush",
-                                     "05. Subtle Warmth"};
+const juce::StringArray factoryNames{ "01. Default Preset", "02. Midbass Glue", "03. Tape Grit", "04. Console Crush",
+                                      "05. Subtle Warmth" };
 
 using Values = std::map<std::string, float>;
 
@@ -49,7 +49,7 @@ float tolerance (float expected) { return 1.0e-5f * std::max (1.0f, std::abs (ex
 std::string readBytes (const juce::File& file)
 {
     juce::MemoryBlock data;
-    if (!file.loadFileAsData (data))
+    if (! file.loadFileAsData (data))
         return {};
     return std::string (static_cast<const char*> (data.getData()), data.getSize());
 }
@@ -64,14 +64,15 @@ void writeBytes (const juce::File& file, const std::string& bytes)
 }
 
 /** The golden preset's values, in each parameter's own units. */
-const Values goldenValues{{"drive", 3.5f},        {"mix", 0.25f},      {"low_freq", 100.0f}, {"high_freq", 320.0f},
-                          {"mode", 1.0f},         {"output", -3.5f},   {"tone", 1.5f},       {"presence", -2.25f},
-                          {"oversampling", 3.0f}, {"auto_gain", 0.0f}, {"bypass", 1.0f}};
+const Values goldenValues{ { "drive", 3.5f },       { "mix", 0.25f },       { "low_freq", 100.0f },
+                           { "high_freq", 320.0f }, { "mode", 1.0f },       { "output", -3.5f },
+                           { "tone", 1.5f },        { "presence", -2.25f }, { "oversampling", 3.0f },
+                           { "auto_gain", 0.0f },   { "bypass", 1.0f } };
 
 /** Non-default values that no factory preset uses. */
-const Values oddValues{{"drive", 6.25f},       {"mix", 0.75f},      {"low_freq", 45.0f}, {"high_freq", 480.0f},
-                       {"mode", 2.0f},         {"output", 4.0f},    {"tone", -7.5f},     {"presence", 9.0f},
-                       {"oversampling", 0.0f}, {"auto_gain", 0.0f}, {"bypass", 1.0f}};
+const Values oddValues{ { "drive", 6.25f },       { "mix", 0.75f },      { "low_freq", 45.0f }, { "high_freq", 480.0f },
+                        { "mode", 2.0f },         { "output", 4.0f },    { "tone", -7.5f },     { "presence", 9.0f },
+                        { "oversampling", 0.0f }, { "auto_gain", 0.0f }, { "bypass", 1.0f } };
 } // namespace
 
 class PresetManagerTest : public ::testing::Test
@@ -136,7 +137,7 @@ protected:
     int userEntryIndex (const juce::String& name) const
     {
         for (int i = 0; i < manager->entries.size(); ++i)
-            if (!manager->entries[i].isFactory && manager->entries[i].name == name)
+            if (! manager->entries[i].isFactory && manager->entries[i].name == name)
                 return i;
         return -1;
     }
@@ -153,8 +154,8 @@ protected:
     juce::ScopedJuceInitialiser_GUI juceInit;
     TreeOwner owner;
     juce::UndoManager undoManager;
-    juce::AudioProcessorValueTreeState apvts{owner, &undoManager, "PARAMETERS",
-                                             QRVHmx07AudioProcessor::createParameterLayout()};
+    juce::AudioProcessorValueTreeState apvts{ owner, &undoManager, "PARAMETERS",
+                                              QRVHmx07AudioProcessor::createParameterLayout() };
     juce::File root, folder;
     std::unique_ptr<PresetManager> manager;
 };
@@ -204,9 +205,9 @@ TEST_F (PresetManagerTest, UserFilesAreListedAfterFactoryEntriesAndOtherFilesAre
         EXPECT_FALSE (m.entries[i].isFactory);
         users[m.entries[i].name] = m.entries[i].file;
     }
-    const std::map<juce::String, juce::File> expected{{"My Preset", folder.getChildFile ("My Preset.qrvpreset")},
-                                                      {"a.b", folder.getChildFile ("a.b.qrvpreset")},
-                                                      {".qrvpreset", folder.getChildFile (".qrvpreset")}};
+    const std::map<juce::String, juce::File> expected{ { "My Preset", folder.getChildFile ("My Preset.qrvpreset") },
+                                                       { "a.b", folder.getChildFile ("a.b.qrvpreset") },
+                                                       { ".qrvpreset", folder.getChildFile (".qrvpreset") } };
     EXPECT_EQ (users, expected);
     EXPECT_EQ (m.currentIndex, 0);
 }
@@ -215,65 +216,65 @@ TEST_F (PresetManagerTest, LoadingAFactoryPresetSetsEveryListedParameterAndLeave
 {
     // Expected values in the parameters' own units, choices as index, switch 1 = on.
     const std::vector<std::pair<juce::String, Values>> table{
-        {"01. Default Preset",
-         {{"drive", 2.0f},
-          {"mix", 0.5f},
-          {"low_freq", 80.0f},
-          {"high_freq", 250.0f},
-          {"mode", 0.0f},
-          {"output", 0.0f},
-          {"tone", 0.0f},
-          {"presence", 0.0f},
-          {"oversampling", 2.0f},
-          {"auto_gain", 1.0f}}},
-        {"02. Midbass Glue",
-         {{"drive", 3.5f},
-          {"mix", 0.4f},
-          {"low_freq", 70.0f},
-          {"high_freq", 220.0f},
-          {"mode", 0.0f},
-          {"output", 0.0f},
-          {"tone", -2.0f},
-          {"presence", 1.0f},
-          {"oversampling", 2.0f},
-          {"auto_gain", 1.0f}}},
-        {"03. Tape Grit",
-         {{"drive", 5.0f},
-          {"mix", 0.6f},
-          {"low_freq", 90.0f},
-          {"high_freq", 300.0f},
-          {"mode", 1.0f},
-          {"output", 0.0f},
-          {"tone", 1.0f},
-          {"presence", 2.5f},
-          {"oversampling", 2.0f},
-          {"auto_gain", 1.0f}}},
-        {"04. Console Crush",
-         {{"drive", 7.0f},
-          {"mix", 0.7f},
-          {"low_freq", 100.0f},
-          {"high_freq", 350.0f},
-          {"mode", 2.0f},
-          {"output", -2.0f},
-          {"tone", 0.0f},
-          {"presence", 3.0f},
-          {"oversampling", 3.0f},
-          {"auto_gain", 1.0f}}},
-        {"05. Subtle Warmth",
-         {{"drive", 1.8f},
-          {"mix", 0.3f},
-          {"low_freq", 60.0f},
-          {"high_freq", 200.0f},
-          {"mode", 0.0f},
-          {"output", 0.0f},
-          {"tone", -1.0f},
-          {"presence", 0.0f},
-          {"oversampling", 2.0f},
-          {"auto_gain", 1.0f}}},
+        { "01. Default Preset",
+          { { "drive", 2.0f },
+            { "mix", 0.5f },
+            { "low_freq", 80.0f },
+            { "high_freq", 250.0f },
+            { "mode", 0.0f },
+            { "output", 0.0f },
+            { "tone", 0.0f },
+            { "presence", 0.0f },
+            { "oversampling", 2.0f },
+            { "auto_gain", 1.0f } } },
+        { "02. Midbass Glue",
+          { { "drive", 3.5f },
+            { "mix", 0.4f },
+            { "low_freq", 70.0f },
+            { "high_freq", 220.0f },
+            { "mode", 0.0f },
+            { "output", 0.0f },
+            { "tone", -2.0f },
+            { "presence", 1.0f },
+            { "oversampling", 2.0f },
+            { "auto_gain", 1.0f } } },
+        { "03. Tape Grit",
+          { { "drive", 5.0f },
+            { "mix", 0.6f },
+            { "low_freq", 90.0f },
+            { "high_freq", 300.0f },
+            { "mode", 1.0f },
+            { "output", 0.0f },
+            { "tone", 1.0f },
+            { "presence", 2.5f },
+            { "oversampling", 2.0f },
+            { "auto_gain", 1.0f } } },
+        { "04. Console Crush",
+          { { "drive", 7.0f },
+            { "mix", 0.7f },
+            { "low_freq", 100.0f },
+            { "high_freq", 350.0f },
+            { "mode", 2.0f },
+            { "output", -2.0f },
+            { "tone", 0.0f },
+            { "presence", 3.0f },
+            { "oversampling", 3.0f },
+            { "auto_gain", 1.0f } } },
+        { "05. Subtle Warmth",
+          { { "drive", 1.8f },
+            { "mix", 0.3f },
+            { "low_freq", 60.0f },
+            { "high_freq", 200.0f },
+            { "mode", 0.0f },
+            { "output", 0.0f },
+            { "tone", -1.0f },
+            { "presence", 0.0f },
+            { "oversampling", 2.0f },
+            { "auto_gain", 1.0f } } },
     };
 
     auto& m = makeManager();
-    for (const float bypass : {1.0f, 0.0f})
+    for (const float bypass : { 1.0f, 0.0f })
     {
         for (int i = 0; i < (int) table.size(); ++i)
         {
@@ -299,7 +300,7 @@ TEST_F (PresetManagerTest, SavingTrimsTheNameWritesTheTreeAndSelectsTheEntry)
 
     const auto file = folder.getChildFile ("Warm.qrvpreset");
     ASSERT_TRUE (file.existsAsFile());
-    EXPECT_EQ (filesBelow (folder), std::set<std::string>{"Warm.qrvpreset"});
+    EXPECT_EQ (filesBelow (folder), std::set<std::string>{ "Warm.qrvpreset" });
     ASSERT_EQ (m.entries.size(), 6);
     EXPECT_EQ (m.entries[5].name, "Warm");
     EXPECT_FALSE (m.entries[5].isFactory);
@@ -331,9 +332,10 @@ TEST_F (PresetManagerTest, SavingTrimsTheNameWritesTheTreeAndSelectsTheEntry)
         EXPECT_EQ (param->getNumAttributes(), 2);
         saved[param->getStringAttribute ("id").toStdString()] = (float) param->getDoubleAttribute ("value");
     }
-    const Values consoleCrush{{"drive", 7.0f},        {"mix", 0.7f},       {"low_freq", 100.0f}, {"high_freq", 350.0f},
-                              {"mode", 2.0f},         {"output", -2.0f},   {"tone", 0.0f},       {"presence", 3.0f},
-                              {"oversampling", 3.0f}, {"auto_gain", 1.0f}, {"bypass", 0.0f}};
+    const Values consoleCrush{ { "drive", 7.0f },       { "mix", 0.7f },      { "low_freq", 100.0f },
+                               { "high_freq", 350.0f }, { "mode", 2.0f },     { "output", -2.0f },
+                               { "tone", 0.0f },        { "presence", 3.0f }, { "oversampling", 3.0f },
+                               { "auto_gain", 1.0f },   { "bypass", 0.0f } };
     ASSERT_EQ (saved.size(), consoleCrush.size());
     for (const auto& [id, v] : consoleCrush)
         EXPECT_NEAR (saved[id], v, tolerance (v)) << id;
@@ -349,7 +351,7 @@ TEST_F (PresetManagerTest, SavingAnExistingNameOverwritesTheSameFile)
     set ("drive", 9.0f);
     EXPECT_TRUE (m.savePreset ("Warm "));
 
-    EXPECT_EQ (filesBelow (folder), std::set<std::string>{"Warm.qrvpreset"});
+    EXPECT_EQ (filesBelow (folder), std::set<std::string>{ "Warm.qrvpreset" });
     EXPECT_EQ (m.entries.size(), 6);
     EXPECT_EQ (m.currentIndex, 5);
 
@@ -405,15 +407,15 @@ TEST_F (PresetManagerTest, OrdinaryNamesAreWrittenInsideTheFolderUnchanged)
         juce::String typed, fileName, listedName;
     };
     const std::vector<Case> cases{
-        {"a.b", "a.b.qrvpreset", "a.b"},
-        {"x.qrvpreset", "x.qrvpreset.qrvpreset", "x.qrvpreset"},
-        {"~Warm", "~Warm.qrvpreset", "~Warm"}, // a leading tilde is not a home folder here
-        {"...", "....qrvpreset", "..."},
-        {"Console", "Console.qrvpreset", "Console"},
-        {"Bass & Glue (v2) #1", "Bass & Glue (v2) #1.qrvpreset", "Bass & Glue (v2) #1"},
-        {juce::CharPointer_UTF8 ("W\xc3\xa4rme \xe6\xb8\xa9"),
-         juce::CharPointer_UTF8 ("W\xc3\xa4rme \xe6\xb8\xa9.qrvpreset"),
-         juce::CharPointer_UTF8 ("W\xc3\xa4rme \xe6\xb8\xa9")},
+        { "a.b", "a.b.qrvpreset", "a.b" },
+        { "x.qrvpreset", "x.qrvpreset.qrvpreset", "x.qrvpreset" },
+        { "~Warm", "~Warm.qrvpreset", "~Warm" }, // a leading tilde is not a home folder here
+        { "...", "....qrvpreset", "..." },
+        { "Console", "Console.qrvpreset", "Console" },
+        { "Bass & Glue (v2) #1", "Bass & Glue (v2) #1.qrvpreset", "Bass & Glue (v2) #1" },
+        { juce::CharPointer_UTF8 ("W\xc3\xa4rme \xe6\xb8\xa9"),
+          juce::CharPointer_UTF8 ("W\xc3\xa4rme \xe6\xb8\xa9.qrvpreset"),
+          juce::CharPointer_UTF8 ("W\xc3\xa4rme \xe6\xb8\xa9") },
     };
 
     auto& m = makeManager();
@@ -586,15 +588,15 @@ TEST_F (PresetManagerTest, BrokenFilesApplyNothingButBecomeCurrent)
 {
     static const char binary[] = "\x00\xff\xfe<\x01PARAM\x00\x80\x9f";
     const std::vector<std::pair<std::string, std::string>> broken{
-        {"Empty", ""},
-        {"Text", "just some notes, not XML"},
-        {"Truncated", "<?xml version=\"1.0\"?>\r\n<PARAMETERS>\r\n  <PARAM id=\"drive\" value=\"9"},
-        {"Unclosed", "<PARAMETERS><PARAM id=\"drive\" value=\"9.0\"/>"},
-        {"Binary", std::string (binary, sizeof (binary) - 1)},
-        {"Other Root", "<STATE><PARAM id=\"drive\" value=\"9.0\"/><PARAM id=\"bypass\" value=\"1.0\"/></STATE>"},
-        {"Lower Case Root", "<parameters><PARAM id=\"drive\" value=\"9.0\"/></parameters>"},
-        {"Namespaced Root", "<x:PARAMETERS xmlns:x=\"urn:x\"><PARAM id=\"drive\" value=\"9.0\"/></x:PARAMETERS>"},
-        {"Vanished", "<PARAMETERS><PARAM id=\"drive\" value=\"9.0\"/></PARAMETERS>"},
+        { "Empty", "" },
+        { "Text", "just some notes, not XML" },
+        { "Truncated", "<?xml version=\"1.0\"?>\r\n<PARAMETERS>\r\n  <PARAM id=\"drive\" value=\"9" },
+        { "Unclosed", "<PARAMETERS><PARAM id=\"drive\" value=\"9.0\"/>" },
+        { "Binary", std::string (binary, sizeof (binary) - 1) },
+        { "Other Root", "<STATE><PARAM id=\"drive\" value=\"9.0\"/><PARAM id=\"bypass\" value=\"1.0\"/></STATE>" },
+        { "Lower Case Root", "<parameters><PARAM id=\"drive\" value=\"9.0\"/></parameters>" },
+        { "Namespaced Root", "<x:PARAMETERS xmlns:x=\"urn:x\"><PARAM id=\"drive\" value=\"9.0\"/></x:PARAMETERS>" },
+        { "Vanished", "<PARAMETERS><PARAM id=\"drive\" value=\"9.0\"/></PARAMETERS>" },
     };
     for (const auto& [name, bytes] : broken)
         writeBytes (folder.getChildFile (name + ".qrvpreset"), bytes);
@@ -645,7 +647,7 @@ TEST_F (PresetManagerTest, OutOfRangeIndicesAreIgnored)
     m.loadPreset (2);
     setAll (oddValues);
 
-    for (const int index : {-1, 5, 6, std::numeric_limits<int>::min(), std::numeric_limits<int>::max()})
+    for (const int index : { -1, 5, 6, std::numeric_limits<int>::min(), std::numeric_limits<int>::max() })
     {
         m.loadPreset (index);
         EXPECT_EQ (m.currentIndex, 2) << index;

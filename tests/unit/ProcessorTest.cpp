@@ -35,7 +35,8 @@ struct ProcessorTest : ::testing::Test
     {
         for (int ch = 0; ch < buffer.getNumChannels(); ++ch)
             for (int i = 0; i < buffer.getNumSamples(); ++i)
-                buffer.setSample (ch, i, amp * (float) std::sin (2.0 * juce::MathConstants<double>::pi * freq * (i + offset) / rate));
+                buffer.setSample (
+                    ch, i, amp * (float) std::sin (2.0 * juce::MathConstants<double>::pi * freq * (i + offset) / rate));
     }
 };
 
@@ -98,8 +99,8 @@ TEST_F (ProcessorTest, StateBlobLayoutHoldsElevenDefaults)
     EXPECT_TRUE (xml->hasTagName ("PARAMETERS"));
     EXPECT_EQ (xml->getNumChildElements(), 11);
 
-    const std::pair<const char*, double> defaults[] = { { "drive", 2 },     { "mix", 0.5 },     { "low_freq", 80 },
-                                                        { "high_freq", 250 }, { "mode", 0 },      { "output", 0 },
+    const std::pair<const char*, double> defaults[] = { { "drive", 2 },       { "mix", 0.5 },    { "low_freq", 80 },
+                                                        { "high_freq", 250 }, { "mode", 0 },     { "output", 0 },
                                                         { "tone", 0 },        { "presence", 0 }, { "oversampling", 2 },
                                                         { "auto_gain", 1 },   { "bypass", 0 } };
     for (auto [id, value] : defaults)
@@ -141,13 +142,13 @@ TEST_F (ProcessorTest, DamagedBlobsChangeNothing)
 
     auto good = blobFromXml ("<PARAMETERS><PARAM id=\"drive\" value=\"9\"/></PARAMETERS>");
     std::vector<juce::MemoryBlock> bad;
-    bad.emplace_back (good.getData(), 8);                                   // header only
-    bad.emplace_back (good.getData(), 3);                                   // too short
+    bad.emplace_back (good.getData(), 8); // header only
+    bad.emplace_back (good.getData(), 3); // too short
     bad.push_back (good);
-    static_cast<char*> (bad.back().getData())[0] = 'X';                     // wrong magic
+    static_cast<char*> (bad.back().getData())[0] = 'X'; // wrong magic
     bad.push_back (good);
-    std::memset (static_cast<char*> (bad.back().getData()) + 4, 0, 4);      // zero length
-    bad.push_back (blobFromXml ("<OTHER><PARAM id=\"drive\" value=\"9\"/></OTHER>")); // foreign root
+    std::memset (static_cast<char*> (bad.back().getData()) + 4, 0, 4);                          // zero length
+    bad.push_back (blobFromXml ("<OTHER><PARAM id=\"drive\" value=\"9\"/></OTHER>"));           // foreign root
     bad.push_back (blobFromXml ("<parameters><PARAM id=\"drive\" value=\"9\"/></parameters>")); // root in other case
     {
         juce::MemoryBlock notXml (good);

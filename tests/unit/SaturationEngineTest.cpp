@@ -106,7 +106,8 @@ TEST (SaturationEngine, MixZeroAtRaisedRatesEqualsBareOversamplerRoundTrip)
             engine.prepare (48000.0, 256, channels);
 
             juce::dsp::Oversampling<float> reference ((size_t) channels, (size_t) index,
-                                                      juce::dsp::Oversampling<float>::filterHalfBandFIREquiripple, true, true);
+                                                      juce::dsp::Oversampling<float>::filterHalfBandFIREquiripple, true,
+                                                      true);
             reference.initProcessing (256);
             reference.reset();
             EXPECT_EQ (engine.getLatencySamples(), (int) reference.getLatencyInSamples()) << index;
@@ -116,7 +117,8 @@ TEST (SaturationEngine, MixZeroAtRaisedRatesEqualsBareOversamplerRoundTrip)
             processInBlocks (engine, output, 256);
             for (int start = 0; start < 2048; start += 256)
             {
-                juce::dsp::AudioBlock<float> block (expected.getArrayOfWritePointers(), (size_t) channels, (size_t) start, 256);
+                juce::dsp::AudioBlock<float> block (expected.getArrayOfWritePointers(), (size_t) channels,
+                                                    (size_t) start, 256);
                 reference.processSamplesUp (block);
                 reference.processSamplesDown (block);
             }
@@ -147,7 +149,7 @@ TEST (SaturationEngine, ImpulseComesOutDelayedByReportedLatency)
 
 TEST (SaturationEngine, DriveRampTakesTwentyMillisecondsOfBaseRateStepsAtRaisedRate)
 {
-    for (auto [index, baseSamplesToTarget] : { std::pair { 0, 960 }, std::pair { 2, 240 } })
+    for (auto [index, baseSamplesToTarget] : { std::pair{ 0, 960 }, std::pair{ 2, 240 } })
     {
         SaturationEngine engine;
         auto p = makeParams (index);
@@ -245,7 +247,8 @@ TEST (SaturationEngine, AutoGainSettlesOnBandToShapedRmsRatio)
     const double kA = 1.0 - std::exp (-1.0 / (rate * 0.01));
     const double kR = 1.0 - std::exp (-1.0 / (rate * 0.05));
 
-    auto settle = [&] (auto&& squareAt) {
+    auto settle = [&] (auto&& squareAt)
+    {
         double lo = 0.0, hi = 10.0;
         for (int it = 0; it < 100; ++it)
         {
@@ -265,9 +268,10 @@ TEST (SaturationEngine, AutoGainSettlesOnBandToShapedRmsRatio)
     {
         const float drive = 4.0f;
         const double eBand = settle ([&] (double t) { return std::pow (bandAmp * std::sin (2 * pi * t), 2.0); });
-        const double eShaped = settle ([&] (double t) {
-            return std::pow ((double) saturateSample ((float) (bandAmp * std::sin (2 * pi * t)), drive, mode), 2.0);
-        });
+        const double eShaped = settle (
+            [&] (double t) {
+                return std::pow ((double) saturateSample ((float) (bandAmp * std::sin (2 * pi * t)), drive, mode), 2.0);
+            });
         const double expected = std::clamp (std::sqrt (eBand) / std::sqrt (eShaped), 0.1, 4.0);
 
         SaturationEngine engine;
@@ -377,7 +381,8 @@ TEST (SaturationEngine, ToneIsATiltAndPresenceAShelf)
 
 TEST (SaturationEngine, OverlongBlockMatchesPreparedSizePieces)
 {
-    auto run = [] (int blockSize) {
+    auto run = [] (int blockSize)
+    {
         SaturationEngine engine;
         auto p = makeParams (3, 0.7f);
         p.drive = 6.0f;
