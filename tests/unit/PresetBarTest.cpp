@@ -67,7 +67,7 @@ protected:
     void SetUp() override
     {
         folder = juce::File::getSpecialLocation (juce::File::tempDirectory)
-                     .getNonexistentChildFile ("qrv-preset-bar-", "", false);
+                     .getChildFile ("qrv-preset-bar-" + juce::Uuid().toString()); // unique: ctest runs in parallel
         ASSERT_TRUE (folder.createDirectory());
     }
 

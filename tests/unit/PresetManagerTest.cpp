@@ -80,8 +80,9 @@ class PresetManagerTest : public ::testing::Test
 protected:
     void SetUp() override
     {
+        // Unique per test process: ctest runs tests in parallel.
         root = juce::File::getSpecialLocation (juce::File::tempDirectory)
-                   .getNonexistentChildFile ("qrv-preset-test", {}, false);
+                   .getChildFile ("qrv-preset-test-" + juce::Uuid().toString());
         ASSERT_TRUE (root.createDirectory());
         folder = root.getChildFile ("Tovrinel").getChildFile ("QRV-HMX07").getChildFile ("Presets");
     }
