@@ -55,7 +55,8 @@ const juce::File& scratchFolder()
     static const struct Folder
     {
         Folder()
-            : file (juce::File::getSpecialLocation (juce::File::tempDirectory).getNonexistentChildFile ("qrv-fuzz", ""))
+            : file (juce::File::getSpecialLocation (juce::File::tempDirectory)
+                        .getChildFile ("qrv-fuzz-" + juce::Uuid().toString()))
         {
             (void) file.createDirectory();
         }
@@ -95,12 +96,12 @@ void checkProcessorIsSound()
             fail ("a parameter is not ranged");
 
         const float normalised = ranged->getValue();
-        if (!std::isfinite (normalised) || normalised < 0.0f || normalised > 1.0f)
+        if (! std::isfinite (normalised) || normalised < 0.0f || normalised > 1.0f)
             fail ("a parameter's normalised value is outside 0..1");
 
         const float raw = p.apvts.getRawParameterValue (ranged->getParameterID())->load();
         const auto range = ranged->getNormalisableRange();
-        if (!std::isfinite (raw) || raw < range.start || raw > range.end)
+        if (! std::isfinite (raw) || raw < range.start || raw > range.end)
             fail ("a parameter's raw value is outside its range");
     }
 
@@ -109,7 +110,11 @@ void checkProcessorIsSound()
     p.setStateInformation (first.getData(), (int) first.getSize());
     p.getStateInformation (second);
     if (first != second)
+    {
+        std::fprintf (stderr, "first:  %s\nsecond: %s\n", first.toString().toRawUTF8() + 8,
+                      second.toString().toRawUTF8() + 8);
         fail ("get after set returned a different state blob");
+    }
 
     auto& audio = h.audio;
     for (int ch = 0; ch < audio.getNumChannels(); ++ch)
@@ -118,7 +123,7 @@ void checkProcessorIsSound()
     p.processBlock (audio, h.midi);
     for (int ch = 0; ch < audio.getNumChannels(); ++ch)
         for (int i = 0; i < audio.getNumSamples(); ++i)
-            if (!std::isfinite (audio.getSample (ch, i)))
+            if (! std::isfinite (audio.getSample (ch, i)))
                 fail ("processing after the input produced a non-finite sample");
 }
 } // namespace qrvfuzz

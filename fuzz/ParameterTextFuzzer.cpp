@@ -21,7 +21,7 @@ extern "C" int LLVMFuzzerTestOneInput (const std::uint8_t* data, std::size_t siz
     {
         auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (parameter);
         const float value = ranged->getValueForText (text);
-        if (!std::isfinite (value) || value < 0.0f || value > 1.0f)
+        if (! std::isfinite (value) || value < 0.0f || value > 1.0f)
             qrvfuzz::fail ("text gave a normalised value outside 0..1");
 
         // The value's own text reads back as the same value ("mix" shows percent but reads
@@ -35,8 +35,8 @@ extern "C" int LLVMFuzzerTestOneInput (const std::uint8_t* data, std::size_t siz
         }
 
         // Numbers are cut to the length the host asks for.
-        if (dynamic_cast<juce::AudioParameterFloat*> (ranged) != nullptr && ranged->getParameterID() != "mix" &&
-            ranged->getText (value, 3).length() > 3)
+        if (dynamic_cast<juce::AudioParameterFloat*> (ranged) != nullptr && ranged->getParameterID() != "mix"
+            && ranged->getText (value, 3).length() > 3)
             qrvfuzz::fail ("text longer than the host asked for");
     }
     return 0;

@@ -13,13 +13,18 @@ extern "C" int LLVMFuzzerTestOneInput (const std::uint8_t* data, std::size_t siz
         return f;
     }();
     const auto file = folder.getChildFile ("Fuzzed.qrvpreset");
-    if (!file.replaceWithData (data, size))
-        qrvfuzz::fail ("could not write the preset file");
+    {
+        // Not File::replaceWithData, which deletes the file for empty content.
+        juce::FileOutputStream out (file);
+        if (! out.openedOk() || ! out.setPosition (0) || out.truncate().failed()
+            || (size > 0 && ! out.write (data, size)))
+            qrvfuzz::fail ("could not write the preset file");
+    }
 
     PresetManager manager (p.apvts, folder);
     int index = -1;
     for (int i = 0; i < manager.entries.size(); ++i)
-        if (!manager.entries[i].isFactory && manager.entries[i].name == "Fuzzed")
+        if (! manager.entries[i].isFactory && manager.entries[i].name == "Fuzzed")
             index = i;
     if (index < 0)
         qrvfuzz::fail ("the preset file is not listed");

@@ -70,7 +70,10 @@ fi
 export ASAN_OPTIONS="halt_on_error=1:abort_on_error=0:detect_leaks=1:strict_string_checks=1:detect_stack_use_after_return=1:check_initialization_order=1"
 export LSAN_OPTIONS="suppressions=$suppressions/lsan.supp:print_suppressions=0"
 export UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1:suppressions=$suppressions/ubsan.supp"
-export TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1:history_size=4:suppressions=$suppressions/tsan.supp"
+# TSan's lock-order checker is off: JUCE 8.0.6 leaves a recursive mutex held each time a
+# MessageManagerLock is taken on the message thread itself (see tsan.supp), and the checker
+# aborts once a thread holds 64 locks. Data races are still reported.
+export TSAN_OPTIONS="halt_on_error=1:detect_deadlocks=0:history_size=4:suppressions=$suppressions/tsan.supp"
 
 sanitizer_configure() { # dir, sanitizers, extra cmake args...
     local dir="$1" sanitizers="$2"

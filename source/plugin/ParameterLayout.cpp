@@ -93,11 +93,35 @@ bool isParameterDocument (const juce::XmlElement& xml, const juce::AudioProcesso
     return xml.getTagName() == apvts.state.getType().toString();
 }
 
+namespace
+{
+/** Keeps only the first of repeated attributes. The tree applies the first, but writes the last
+    into the next saved state, which would then restore a value other than the one in effect. */
+void removeRepeatedAttributes (juce::XmlElement& element)
+{
+    juce::StringArray names, values;
+    for (int i = 0; i < element.getNumAttributes(); ++i)
+        if (! names.contains (element.getAttributeName (i)))
+        {
+            names.add (element.getAttributeName (i));
+            values.add (element.getAttributeValue (i));
+        }
+
+    if (names.size() == element.getNumAttributes())
+        return;
+
+    element.removeAllAttributes();
+    for (int i = 0; i < names.size(); ++i)
+        element.setAttribute (names[i], values[i]);
+}
+} // namespace
+
 void prepareStoredParameters (juce::XmlElement& parametersXml, juce::AudioProcessorValueTreeState& apvts)
 {
     for (auto* child = parametersXml.getFirstChildElement(); child != nullptr;)
     {
         auto* next = child->getNextElement();
+        removeRepeatedAttributes (*child);
         const bool isParam = child->getTagName() == "PARAM";
         // The tree binds a parameter to any child carrying its id, whatever the tag; values live
         // only in PARAM elements, so other elements with an id are dropped.

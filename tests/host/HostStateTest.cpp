@@ -267,3 +267,24 @@ TEST (HostState, DamagedStatesLeaveEveryParameterAsItWas)
         EXPECT_EQ (problem, "") << c.name;
     }
 }
+
+// A stored element with a repeated attribute (found by fuzzing): the value in effect is the
+// first, and the state saved afterwards must restore that same value, not the last one.
+TEST (HostState, RepeatedAttributesSaveTheValueInEffect)
+{
+    const char text[] = "<?xml version=\"1.0\" encoding=\"UTF-8\"?> <PARAMETERS>"
+                        "<PARAM id=\"low_freq\" value=\"90\" value=\"2.0\"/>"
+                        "<PARAM id=\"drive\" id=\"mix\" value=\"5\"/></PARAMETERS>";
+    auto plugin = loadPrepared (rate, block);
+    ASSERT_NE (plugin, nullptr);
+    setState (*plugin, hostStateWithComponentState (pluginStateBlob (text, sizeof (text) - 1, sizeof (text) - 1)));
+    EXPECT_EQ (parameter (*plugin, "low_freq").getCurrentValueAsText(), "90.00");
+    EXPECT_EQ (parameter (*plugin, "drive").getCurrentValueAsText(), "5.0000");
+
+    const auto saved = stateOf (*plugin);
+    auto fresh = loadPrepared (rate, block);
+    ASSERT_NE (fresh, nullptr);
+    setState (*fresh, saved);
+    expectSameParameters (*plugin, *fresh, "after reloading the saved state");
+    EXPECT_EQ (stateOf (*fresh), saved);
+}
