@@ -7,9 +7,10 @@
 if(QRV_SANITIZE)
     string(REPLACE ";" "," _qrv_san "${QRV_SANITIZE}")
     set(_qrv_flags "-fsanitize=${_qrv_san} -fno-omit-frame-pointer -g")
-    if("undefined" IN_LIST QRV_SANITIZE)
-        string(APPEND _qrv_flags " -fno-sanitize-recover=undefined")
-    endif()
+    # UndefinedBehaviorSanitizer stays recoverable: its runtime suppressions (third-party code
+    # only, tests/sanitizers/ubsan.supp) work only for recoverable checks. The test programs and
+    # fuzz targets make every report fatal by default (halt_on_error, see
+    # tests/support/AllocationGuard.cpp and fuzz/FuzzSupport.cpp), as scripts/test.sh does.
     string(APPEND CMAKE_C_FLAGS " ${_qrv_flags}")
     string(APPEND CMAKE_CXX_FLAGS " ${_qrv_flags}")
     string(APPEND CMAKE_EXE_LINKER_FLAGS " -fsanitize=${_qrv_san}")

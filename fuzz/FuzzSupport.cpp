@@ -5,6 +5,10 @@
 #include <cstdlib>
 #include <memory>
 
+// Undefined behaviour is a crash for the fuzzer, also when UBSAN_OPTIONS is not set.
+extern "C" const char* __ubsan_default_options();
+extern "C" const char* __ubsan_default_options() { return "halt_on_error=1:print_stacktrace=1"; }
+
 namespace qrvfuzz
 {
 namespace

@@ -86,6 +86,22 @@ juce::AudioProcessorValueTreeState::ParameterLayout createQrvParameterLayout()
     return layout;
 }
 
+std::unique_ptr<juce::XmlElement> parseStoredDocument (const juce::String& text)
+{
+    const auto body = text.trimStart();
+    int searchFrom = 0;
+    if (body.startsWith ("<?xml"))
+    {
+        const int declarationEnd = body.indexOf ("?>");
+        if (declarationEnd < 0)
+            return nullptr;
+        searchFrom = declarationEnd + 2;
+    }
+    if (body.indexOf (searchFrom, "<?") >= 0)
+        return nullptr;
+    return juce::parseXML (body);
+}
+
 bool isParameterDocument (const juce::XmlElement& xml, const juce::AudioProcessorValueTreeState& apvts)
 {
     // Exact comparison: XmlElement::hasTagName ignores case, and any other root would change the

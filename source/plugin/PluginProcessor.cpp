@@ -6,18 +6,23 @@
 
 namespace
 {
-/** The framework's getXmlFromBinary, refusing text that is not valid UTF-8: the framework's XML
-    parser steps over the end of a string that ends in a broken multi-byte sequence. */
+/** The framework's getXmlFromBinary (magic, length, text), refusing text that is not valid UTF-8
+    (the framework's XML parser steps over the end of a string ending in a broken multi-byte
+    sequence) and text the parser cannot take (see parseStoredDocument). */
 std::unique_ptr<juce::XmlElement> readStateXml (const void* data, int sizeInBytes)
 {
-    if (data == nullptr || sizeInBytes <= 8)
+    constexpr juce::uint32 magic = 0x21324356;
+    if (data == nullptr || sizeInBytes <= 8 || juce::ByteOrder::littleEndianInt (data) != magic)
         return nullptr;
     const auto length = (int) juce::ByteOrder::littleEndianInt (juce::addBytesToPointer (data, 4));
-    if (length > 0
-        && ! juce::CharPointer_UTF8::isValidString (static_cast<const char*> (data) + 8,
-                                                    juce::jmin (sizeInBytes - 8, length)))
+    if (length <= 0)
         return nullptr;
-    return juce::AudioProcessor::getXmlFromBinary (data, sizeInBytes);
+
+    const auto* text = static_cast<const char*> (data) + 8;
+    const int textSize = juce::jmin (sizeInBytes - 8, length);
+    if (! juce::CharPointer_UTF8::isValidString (text, textSize))
+        return nullptr;
+    return parseStoredDocument (juce::String::fromUTF8 (text, textSize));
 }
 } // namespace
 

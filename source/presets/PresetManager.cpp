@@ -126,8 +126,7 @@ void PresetManager::loadPreset (int index)
         return;
     }
 
-    juce::XmlDocument document (entry.file);
-    const auto xml = document.getDocumentElement();
+    const auto xml = parseStoredDocument (entry.file.loadFileAsString());
 
     // Only a parameter tree may replace the parameter tree: any other root (also one differing
     // only in case) would change the tree's type and make every later host state unreadable.

@@ -201,9 +201,9 @@ TEST (HostState, StateSetFromABackgroundThreadWhileAudioRunsAndTheEditorIsOpen)
 }
 
 // Damaged project data reaches setStateInformation through the VST3 component state. Each of
-// these leaves every parameter as it was, and the plug-in keeps working. (The first was found
-// by fuzzing: the framework's XML parser read past the end of text ending in a broken UTF-8
-// sequence.)
+// these leaves every parameter as it was, and the plug-in keeps working. (Two were found by
+// fuzzing: the framework's XML parser read past the end of text ending in a broken UTF-8
+// sequence, and looped for ever on a processing instruction followed by text.)
 TEST (HostState, DamagedStatesLeaveEveryParameterAsItWas)
 {
     const char brokenUtf8[] = "<?xml version\xff\xff\xff\xff=\"\x01<?xml version=\"1.0\" encoding=\"UTF-8\"?> "
@@ -214,6 +214,9 @@ TEST (HostState, DamagedStatesLeaveEveryParameterAsItWas)
     const char nanValue[] =
         "<PARAMETERS><PARAM id=\"drive\" value=\"nan\"/><PARAM id=\"mix\" value=\"-nan\"/></PARAMETERS>";
 
+    const char instruction[] =
+        "<?xml version=\"1.0\"?> <PARAMETERS><?a?>b<PARAM id=\"drive\" value=\"7\"/></PARAMETERS>";
+
     struct Case
     {
         const char* name;
@@ -223,6 +226,8 @@ TEST (HostState, DamagedStatesLeaveEveryParameterAsItWas)
     cases.push_back ({ "text ending in a broken UTF-8 sequence",
                        pluginStateBlob (brokenUtf8, sizeof (brokenUtf8) - 1, sizeof (brokenUtf8) - 1) });
     cases.push_back ({ "UTF-8 sequence cut by the length field", pluginStateBlob ("<PARAMETERS>\xe2\x88", 14, 13) });
+    cases.push_back ({ "processing instruction followed by text (the framework's parser looped for ever)",
+                       pluginStateBlob (instruction, sizeof (instruction) - 1, sizeof (instruction) - 1) });
     cases.push_back (
         { "other root element", pluginStateBlob (otherRoot, sizeof (otherRoot) - 1, sizeof (otherRoot) - 1) });
     cases.push_back ({ "NaN values", pluginStateBlob (nanValue, sizeof (nanValue) - 1, sizeof (nanValue) - 1) });

@@ -359,6 +359,11 @@ extern "C"
 }
 #endif
 
+// Undefined behaviour fails the test run, also when UBSAN_OPTIONS is not set (sanitizer builds
+// compile the checks as recoverable so that third-party suppressions work).
+extern "C" const char* __ubsan_default_options();
+extern "C" const char* __ubsan_default_options() { return "halt_on_error=1:print_stacktrace=1"; }
+
 namespace qrvtest
 {
 bool realtimeChecksAvailable()
