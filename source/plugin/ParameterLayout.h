@@ -25,9 +25,10 @@ juce::AudioProcessorValueTreeState::ParameterLayout createQrvParameterLayout();
 /** Text of a "mix" value: whole percent, halves to the even neighbour (0.5 -> "50"). */
 juce::String mixValueToText (float value, int maximumStringLength);
 
-/** Parses the text of a stored state or preset file. Text with a processing instruction
-    ("<?...?>") anywhere but in a leading XML declaration is refused: the framework's XML parser
-    loops for ever on one that is followed by text inside an element. */
+/** Parses the text of a stored state or preset file. Refused, because the framework's XML parser
+    mishandles them: text that is not strict UTF-8 (the parser steps over its end), and text with
+    a processing instruction ("<?...?>") anywhere but in a leading XML declaration (the parser
+    loops for ever on one followed by text inside an element). */
 std::unique_ptr<juce::XmlElement> parseStoredDocument (const juce::String& text);
 
 /** True when `xml` is a stored parameter tree: its root tag is exactly the tree's type. */

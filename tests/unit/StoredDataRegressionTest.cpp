@@ -26,6 +26,14 @@ const std::vector<Damaged>& damagedDocuments()
         // ...and reads past the end of text that ends in a broken UTF-8 sequence.
         { "broken UTF-8 at the end",
           "<?xml version\xff\xff\xff=\"<PARAMETERS><PARAM id=\"drive\" value=\"7\"/><PARAM id=T\"\xf4" },
+        // ...including sequences whose continuation bytes the framework's own UTF-8 check does not test.
+        { "broken continuation bytes",
+          "<?xml version=\"1.0\" encoding=\"UTF-8\"\x01<?xm\"1.0\" encoding@"
+          "\xf2\xf2\xf2\xf2\xf2\xf2\xf2\xf2\xf2\xf2\xf2\xf2\xf2\xf2\xf2\xf2\xf2\xf2\xf2\xf2\xf2\xf2\xf2\xf2\xf2\xf2\xbe"
+          "\xf2\xf2\xf2\xf2\xf2\xf2\xf2\xf2\xf2\xf2\xf2\xf2\xf2\xf2\xf2\xf2\xf2\xf2\xf2\xf2\xf2\xf2\xf2\xf2\xf2\xf2"
+          "\xf2\xf2\xf2\xf2\xf2\xf2\xf2\xf2\xf2\xf2\xf2\xf2\xf2\xf2\xf2\xf2\xf2\xf2\xf2\xf2\xf2\xf2\xf2\xf2\xf2\xf2"
+          "\"1.0\" encoding@\xf2\xf2\xf2\xf2\xf2\xf2\xf2\xf2\xf2\xf2\xf2\xf2 version=\"1METERS><PAR.0\" AM id=\"edn\" "
+          "value=\"1.0\"/><PARAoding=\"UTF-9\"?> <PARAMET\x01<?xm\"1.0\" enERS" },
         { "NaN value", "<PARAMETERS><PARAM id=\"drive\" value=\"nan\"/></PARAMETERS>" },
     };
     return documents;
