@@ -58,6 +58,9 @@ TEST (HostProcessing, EveryRateAndBlockSizeGivesFiniteAudibleOutputAtEveryOversa
                 // The dry signal alone keeps the output well above this.
                 EXPECT_GT (peakOut, 0.05f) << oversamplingNames[os] << ", " << rate << " Hz, block " << block;
                 EXPECT_LT (peakOut, 8.0f) << oversamplingNames[os] << ", " << rate << " Hz, block " << block;
+                // The choice is in effect: only "1X" runs without latency.
+                EXPECT_EQ (plugin->getLatencySamples() == 0, os == 0)
+                    << oversamplingNames[os] << ", " << rate << " Hz, block " << block;
             }
     }
 }
