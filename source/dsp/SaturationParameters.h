@@ -13,4 +13,5 @@ struct SaturationParameters
     int mode = 0;            // 0 WARM, 1 GRIT, 2 CRUSH
     bool autoGain = true;
     int oversamplingIndex = 2; // 0 1X, 1 2X, 2 4X, 3 8X
+    bool bypass = false;       // the input, delayed by the latency, instead of the processed signal
 };

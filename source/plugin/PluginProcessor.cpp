@@ -99,7 +99,9 @@ void QRVHmx07AudioProcessor::prepareToPlay (double sampleRate, int maximumExpect
     { return bus != nullptr ? bus->getNumberOfChannels() : 0; };
     const int numChannels = juce::jmax (channelsOf (getBus (true, 0)), channelsOf (getBus (false, 0)));
 
-    engine.setParameters (readParameters());
+    auto snapshot = readParameters();
+    snapshot.bypass = bypassParameter != nullptr && bypassParameter->get();
+    engine.setParameters (snapshot);
     engine.prepare (sampleRate, maximumExpectedSamplesPerBlock, numChannels);
     analysisFeed.prepare (sampleRate, maximumExpectedSamplesPerBlock);
     lastOversamplingIndex = readOversamplingIndex();
@@ -107,6 +109,16 @@ void QRVHmx07AudioProcessor::prepareToPlay (double sampleRate, int maximumExpect
 }
 
 void QRVHmx07AudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
+{
+    process (buffer, bypassParameter != nullptr && bypassParameter->get());
+}
+
+void QRVHmx07AudioProcessor::processBlockBypassed (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
+{
+    process (buffer, true);
+}
+
+void QRVHmx07AudioProcessor::process (juce::AudioBuffer<float>& buffer, bool bypassed)
 {
     juce::ScopedNoDenormals noDenormals;
 
@@ -116,36 +128,21 @@ void QRVHmx07AudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juc
 
     analysisFeed.measureLevels (buffer, true);
 
-    if (bypassParameter != nullptr && bypassParameter->get())
-    {
-        // Untouched and undelayed; the engine's state freezes until bypass ends.
-        analysisFeed.outputLevelLeft.store (analysisFeed.inputLevelLeft.load (std::memory_order_relaxed),
-                                            std::memory_order_relaxed);
-        analysisFeed.outputLevelRight.store (analysisFeed.inputLevelRight.load (std::memory_order_relaxed),
-                                             std::memory_order_relaxed);
-        analysisFeed.pushBlock (buffer, numSamples);
-        return;
-    }
+    // Bypassed, the engine plays the input delayed by the latency the host compensates (and
+    // crossfades to and from it); a new oversampling choice is reported once bypass ends.
+    auto snapshot = readParameters();
+    snapshot.bypass = bypassed;
+    engine.setParameters (snapshot);
 
-    const int oversamplingIndex = readOversamplingIndex();
-    engine.setParameters (readParameters());
-
-    if (oversamplingIndex != lastOversamplingIndex)
+    if (! bypassed && snapshot.oversamplingIndex != lastOversamplingIndex)
     {
-        lastOversamplingIndex = oversamplingIndex;
+        lastOversamplingIndex = snapshot.oversamplingIndex;
         setLatencySamples (engine.getLatencySamples());
     }
 
     engine.process (buffer);
     analysisFeed.pushBlock (buffer, numSamples);
     analysisFeed.measureLevels (buffer, false);
-}
-
-void QRVHmx07AudioProcessor::processBlockBypassed (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
-{
-    analysisFeed.measureLevels (buffer, true);
-    analysisFeed.measureLevels (buffer, false);
-    analysisFeed.pushBlock (buffer, buffer.getNumSamples());
 }
 
 void QRVHmx07AudioProcessor::getStateInformation (juce::MemoryBlock& destData)

@@ -6,8 +6,8 @@
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
-/** The plug-in's processor: routes, measures, snapshots the parameters for the engine,
-    reports the engine's latency and implements the plug-in's own bypass. */
+/** The plug-in's processor: routes, measures, snapshots the parameters (bypass included) for the
+    engine and reports the engine's latency. */
 class QRVHmx07AudioProcessor : public juce::AudioProcessor
 {
 public:
@@ -44,6 +44,7 @@ public:
 
 private:
     SaturationParameters readParameters() const noexcept;
+    void process (juce::AudioBuffer<float>& buffer, bool bypassed);
     int readOversamplingIndex() const noexcept;
 
     std::atomic<float>* driveValue = nullptr;

@@ -218,40 +218,92 @@ TEST_F (ProcessorTest, LatencyFollowsOversamplingChoiceAtBlockBoundaries)
     EXPECT_EQ (processor.getLatencySamples(), 0);
 }
 
-TEST_F (ProcessorTest, BypassPassesAudioUntouchedAndMirrorsLevels)
+TEST_F (ProcessorTest, BypassPlaysTheInputDelayedByTheReportedLatency)
 {
-    processor.prepareToPlay (48000.0, 512);
-    setValue ("bypass", 1.0f);
-    setValue ("drive", 10.0f);
+    // Both ways a host bypasses: the bypass parameter, and the bypassed processing call. Once the
+    // fade is over the output is the input delayed by the latency the host compensates, bit for
+    // bit, and the output meters show what leaves the plug-in.
+    constexpr int block = 256, blocks = 12;
+    for (bool hostCall : { false, true })
+        for (int os = 0; os < 4; ++os)
+        {
+            QRVHmx07AudioProcessor p;
+            auto set = [&] (const char* id, float v)
+            {
+                auto& parameter = *p.apvts.getParameter (id);
+                parameter.setValueNotifyingHost (parameter.convertTo0to1 (v));
+            };
+            set ("oversampling", (float) os);
+            set ("drive", 10.0f);
+            p.prepareToPlay (48000.0, block);
+            const int latency = p.getLatencySamples();
+            EXPECT_EQ (latency == 0, os == 0);
 
-    juce::AudioBuffer<float> buffer (2, 512);
-    fillSine (buffer, 100.0f, 48000.0, 0.8f);
-    buffer.applyGain (1, 0, 512, -0.5f);
-    juce::AudioBuffer<float> original (buffer);
+            juce::Random rng (os);
+            juce::AudioBuffer<float> input (2, block * blocks), output (2, block * blocks);
+            for (int ch = 0; ch < 2; ++ch)
+                for (int i = 0; i < input.getNumSamples(); ++i)
+                    input.setSample (ch, i, rng.nextFloat() * 1.6f - 0.8f);
 
-    processor.processBlock (buffer, midi);
-    for (int ch = 0; ch < 2; ++ch)
-        for (int i = 0; i < 512; ++i)
-            ASSERT_EQ (buffer.getSample (ch, i), original.getSample (ch, i));
+            // Processed for two blocks, then bypassed: the fade lasts 20 ms (960 samples).
+            for (int b = 0; b < blocks; ++b)
+            {
+                if (b == 2 && ! hostCall)
+                    set ("bypass", 1.0f);
+                juce::AudioBuffer<float> buffer (2, block);
+                for (int ch = 0; ch < 2; ++ch)
+                    buffer.copyFrom (ch, 0, input, ch, b * block, block);
+                if (b >= 2 && hostCall)
+                    p.processBlockBypassed (buffer, midi);
+                else
+                    p.processBlock (buffer, midi);
+                for (int ch = 0; ch < 2; ++ch)
+                    output.copyFrom (ch, b * block, buffer, ch, 0, block);
 
-    auto& feed = processor.analysisFeed;
-    EXPECT_FLOAT_EQ (feed.inputLevelLeft.load(), original.getMagnitude (0, 0, 512));
-    EXPECT_FLOAT_EQ (feed.inputLevelRight.load(), original.getMagnitude (1, 0, 512));
-    EXPECT_EQ (feed.outputLevelLeft.load(), feed.inputLevelLeft.load());
-    EXPECT_EQ (feed.outputLevelRight.load(), feed.inputLevelRight.load());
+                if (b == blocks - 1)
+                {
+                    EXPECT_EQ (p.analysisFeed.outputLevelLeft.load(), buffer.getMagnitude (0, 0, block));
+                    EXPECT_EQ (p.analysisFeed.outputLevelRight.load(), buffer.getMagnitude (1, 0, block));
+                }
+            }
+            EXPECT_EQ (p.getLatencySamples(), latency);
+            for (int ch = 0; ch < 2; ++ch)
+                for (int i = 2 * block + 960; i < output.getNumSamples(); ++i)
+                    ASSERT_EQ (output.getSample (ch, i), input.getSample (ch, i - latency))
+                        << (hostCall ? "processBlockBypassed " : "bypass parameter ") << os << " " << ch << " " << i;
+        }
 }
 
-TEST_F (ProcessorTest, HostBypassCallbackMeasuresAndLeavesAudio)
+TEST_F (ProcessorTest, LeavingBypassNeverReplaysAudioFromBeforeIt)
 {
-    processor.prepareToPlay (48000.0, 128);
-    juce::AudioBuffer<float> buffer (2, 128);
-    fillSine (buffer, 300.0f, 48000.0, 0.5f);
-    juce::AudioBuffer<float> original (buffer);
-    processor.processBlockBypassed (buffer, midi);
-    for (int i = 0; i < 128; ++i)
-        ASSERT_EQ (buffer.getSample (0, i), original.getSample (0, i));
-    EXPECT_FLOAT_EQ (processor.analysisFeed.outputLevelLeft.load(), original.getMagnitude (0, 0, 128));
-    EXPECT_FLOAT_EQ (processor.analysisFeed.inputLevelRight.load(), original.getMagnitude (1, 0, 128));
+    // Loud audio, then bypass, then silence: when bypass ends nothing from before it may sound.
+    for (int os = 0; os < 4; ++os)
+    {
+        QRVHmx07AudioProcessor p;
+        auto& bypass = *p.apvts.getParameter ("bypass");
+        auto& oversampling = *p.apvts.getParameter ("oversampling");
+        oversampling.setValueNotifyingHost (oversampling.convertTo0to1 ((float) os));
+        p.prepareToPlay (48000.0, 512);
+        juce::AudioBuffer<float> buffer (2, 512);
+        for (int b = 0; b < 8; ++b)
+        {
+            fillSine (buffer, 120.0f, 48000.0, 0.9f, 512 * b);
+            p.processBlock (buffer, midi);
+        }
+        bypass.setValueNotifyingHost (1.0f);
+        for (int b = 0; b < 8; ++b)
+        {
+            buffer.clear();
+            p.processBlock (buffer, midi);
+        }
+        bypass.setValueNotifyingHost (0.0f);
+        for (int b = 0; b < 8; ++b)
+        {
+            buffer.clear();
+            p.processBlock (buffer, midi);
+            EXPECT_EQ (buffer.getMagnitude (0, 512), 0.0f) << os << " block " << b;
+        }
+    }
 }
 
 TEST_F (ProcessorTest, MonoLayoutShowsChannelZeroOnBothMeters)

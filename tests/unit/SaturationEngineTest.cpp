@@ -67,6 +67,14 @@ std::complex<double> response (const StereoBiquad& f, double w)
 }
 double gainDb (const StereoBiquad& f, double w) { return 20.0 * std::log10 (std::abs (response (f, w))); }
 
+// The DC blocker after the curve, (1 - z^-1) / (1 - R z^-1) with R = exp(-2 pi 5 Hz / rate), at f Hz.
+std::complex<double> dcBlocker (double f, double rate)
+{
+    const double R = std::exp (-2.0 * pi * 5.0 / rate);
+    const auto z1 = std::polar (1.0, -2.0 * pi * f / rate);
+    return (1.0 - z1) / (1.0 - R * z1);
+}
+
 void processInBlocks (SaturationEngine& engine, juce::AudioBuffer<float>& buffer, int blockSize)
 {
     for (int start = 0; start < buffer.getNumSamples(); start += blockSize)
@@ -147,9 +155,10 @@ TEST (SaturationEngine, ImpulseComesOutDelayedByReportedLatency)
     }
 }
 
-TEST (SaturationEngine, DriveRampTakesTwentyMillisecondsOfBaseRateStepsAtRaisedRate)
+TEST (SaturationEngine, DriveRampTakesTwentyMillisecondsAtEveryOversamplingChoice)
 {
-    for (auto [index, baseSamplesToTarget] : { std::pair{ 0, 960 }, std::pair{ 2, 240 } })
+    // floor(0.02 x raised rate) raised-rate steps: 960 base-rate samples at 48 kHz, whatever the factor.
+    for (int index = 0; index < 4; ++index)
     {
         SaturationEngine engine;
         auto p = makeParams (index);
@@ -159,10 +168,11 @@ TEST (SaturationEngine, DriveRampTakesTwentyMillisecondsOfBaseRateStepsAtRaisedR
         p.drive = 10.0f;
         engine.setParameters (p);
 
-        juce::AudioBuffer<float> buffer (2, baseSamplesToTarget - 1);
+        juce::AudioBuffer<float> buffer (2, 959);
         buffer.clear();
         engine.process (buffer);
         EXPECT_LT (engine.getCurrentDrive(), 10.0f) << index;
+        EXPECT_GT (engine.getCurrentDrive(), 9.9f) << index;
         juce::AudioBuffer<float> one (2, 1);
         one.clear();
         engine.process (one);
@@ -172,21 +182,46 @@ TEST (SaturationEngine, DriveRampTakesTwentyMillisecondsOfBaseRateStepsAtRaisedR
 
 TEST (SaturationEngine, ReturningToAPathStartsFromCleanState)
 {
-    SaturationEngine engine;
-    engine.setParameters (makeParams (2, 1.0f));
-    engine.prepare (48000.0, 256, 2);
-
-    auto loud = noise (2, 256, 5);
-    engine.process (loud);
-    engine.setParameters (makeParams (1, 1.0f));
-    loud = noise (2, 256, 6);
-    engine.process (loud);
-    engine.setParameters (makeParams (2, 1.0f));
-
-    juce::AudioBuffer<float> silence (2, 256);
-    silence.clear();
-    engine.process (silence);
-    EXPECT_EQ (silence.getMagnitude (0, 256), 0.0f);
+    // One engine plays loud noise at 4X, moves to 2X and comes back to 4X; another only ever
+    // ran 2X before the same move to 4X. Once both are back on 4X nothing of the first one's
+    // earlier use of 4X may be heard: the outputs are identical.
+    auto run = [] (bool usedFourXBefore)
+    {
+        SaturationEngine engine;
+        auto p = makeParams (usedFourXBefore ? 2 : 1, 1.0f);
+        p.autoGain = false;
+        engine.setParameters (p);
+        engine.prepare (48000.0, 256, 2);
+        if (usedFourXBefore)
+        {
+            auto loud = noise (2, 256, 5);
+            engine.process (loud);
+            p.oversamplingIndex = 1;
+            engine.setParameters (p);
+        }
+        for (int block = 0; block < 40; ++block) // the move to 2X completes, then 2X runs on
+        {
+            auto b = noise (2, 256, 100 + block);
+            engine.process (b);
+        }
+        EXPECT_FALSE (engine.isChanging());
+        p.oversamplingIndex = 2;
+        engine.setParameters (p);
+        juce::AudioBuffer<float> out (2, 256 * 12);
+        out.clear();
+        for (int block = 0; block < 12; ++block)
+        {
+            auto b = noise (2, 256, 200 + block);
+            engine.process (b);
+            for (int ch = 0; ch < 2; ++ch)
+                out.copyFrom (ch, 256 * block, b, ch, 0, 256);
+        }
+        return out;
+    };
+    const auto returned = run (true), fresh = run (false);
+    for (int ch = 0; ch < 2; ++ch)
+        for (int i = 0; i < fresh.getNumSamples(); ++i)
+            ASSERT_EQ (returned.getSample (ch, i), fresh.getSample (ch, i)) << ch << " " << i;
 }
 
 TEST (SaturationEngine, SameChoiceAgainKeepsState)
@@ -206,9 +241,12 @@ TEST (SaturationEngine, SameChoiceAgainKeepsState)
 TEST (SaturationEngine, SmallInBandSineGainFollowsBandResponse)
 {
     // At the geometric centre of 80..250 Hz the Linkwitz-Riley band is zero-phase with gain H, so a
-    // small sine through WARM (unit slope at 0) with drive d and mix 1 comes out as x (1 + (d - 1) H).
+    // small sine through WARM (unit slope at 0) with drive d and mix 1 comes out as
+    // x (1 - H + d D H), D the response of the DC blocker after the curve.
     const double rate = 48000.0, f = std::sqrt (80.0 * 250.0);
     const double H = std::real (lr4HighPass (f, 80.0) * lr4LowPass (f, 250.0));
+    const auto D = dcBlocker (f, rate);
+    auto expectedDb = [&] (double d) { return 20.0 * std::log10 (std::abs (1.0 - H + d * D * H)); };
 
     struct Case
     {
@@ -216,9 +254,9 @@ TEST (SaturationEngine, SmallInBandSineGainFollowsBandResponse)
         bool autoGain;
         double expectedDb;
     };
-    const Case cases[] = { { 1.0f, false, 0.0 },
-                           { 2.0f, false, 20.0 * std::log10 (1.0 + H) }, // about +5.2 dB
-                           { 2.0f, true, 0.0 } };                        // auto gain brings it back
+    const Case cases[] = { { 1.0f, false, expectedDb (1.0) },
+                           { 2.0f, false, expectedDb (2.0) }, // about +5.2 dB
+                           { 2.0f, true, 0.0 } };             // auto gain brings it back
 
     for (const auto& c : cases)
     {
@@ -241,7 +279,9 @@ TEST (SaturationEngine, AutoGainSettlesOnBandToShapedRmsRatio)
 {
     // Expected factor from the steady-state envelopes: for a periodic mean square m(t) and time
     // constants much longer than the period, the asymmetric follower settles where
-    // kA * mean((m - e)+) = kR * mean((e - m)+). Band and shaped waveforms are derived analytically.
+    // kA * mean((m - e)+) = kR * mean((e - m)+). Band and shaped waveforms are derived analytically;
+    // the DC blocker takes the shaped waveform's mean away (and passes its harmonics, all at or
+    // above 141 Hz, within 0.1 %).
     const double rate = 48000.0, f = std::sqrt (80.0 * 250.0);
     const double bandAmp = 0.5 * std::real (lr4HighPass (f, 80.0) * lr4LowPass (f, 250.0));
     const double kA = 1.0 - std::exp (-1.0 / (rate * 0.01));
@@ -268,10 +308,12 @@ TEST (SaturationEngine, AutoGainSettlesOnBandToShapedRmsRatio)
     {
         const float drive = 4.0f;
         const double eBand = settle ([&] (double t) { return std::pow (bandAmp * std::sin (2 * pi * t), 2.0); });
-        const double eShaped = settle (
-            [&] (double t) {
-                return std::pow ((double) saturateSample ((float) (bandAmp * std::sin (2 * pi * t)), drive, mode), 2.0);
-            });
+        auto shapedAt = [&] (double t)
+        { return (double) saturateSample ((float) (bandAmp * std::sin (2 * pi * t)), drive, mode); };
+        double shapedMean = 0.0;
+        for (int k = 0; k < 4000; ++k)
+            shapedMean += shapedAt (k / 4000.0) / 4000.0;
+        const double eShaped = settle ([&] (double t) { return std::pow (shapedAt (t) - shapedMean, 2.0); });
         const double expected = std::clamp (std::sqrt (eBand) / std::sqrt (eShaped), 0.1, 4.0);
 
         SaturationEngine engine;
@@ -300,28 +342,27 @@ TEST (SaturationEngine, AutoGainStartsLowAfterSilence)
     EXPECT_NEAR (engine.getAutoGain(), 0.1f, 1e-4f);
 }
 
-TEST (SaturationEngine, WarmAndGritLeaveDcCrushDoesNot)
+TEST (SaturationEngine, NoDcAtTheOutputFromAnyCurve)
 {
-    for (int mode : { 0, 1, 2 })
-    {
-        SaturationEngine engine;
-        auto p = makeParams (0, 1.0f);
-        p.drive = 8.0f;
-        p.mode = mode;
-        p.autoGain = false;
-        engine.setParameters (p);
-        engine.prepare (48000.0, 48000, 1);
-        auto buffer = sine (1, 48000, 150.0, 48000.0, 0.5f); // whole periods in the window below
-        engine.process (buffer);
-        double mean = 0;
-        for (int i = 24000; i < 48000; ++i)
-            mean += buffer.getSample (0, i);
-        mean /= 24000;
-        if (mode == 2)
-            EXPECT_LT (std::abs (mean), 1e-3) << mode;
-        else
-            EXPECT_GT (std::abs (mean), 1e-2) << mode;
-    }
+    // WARM and GRIT are asymmetric: without the DC blocker they leave about -31 dBFS of DC here.
+    for (int index : { 0, 2 })
+        for (int mode : { 0, 1, 2 })
+        {
+            SaturationEngine engine;
+            auto p = makeParams (index, 1.0f);
+            p.drive = 10.0f;
+            p.mode = mode;
+            p.autoGain = false;
+            engine.setParameters (p);
+            engine.prepare (48000.0, 4800, 1);
+            auto buffer = sine (1, 96000, 150.0, 48000.0, 0.5f); // whole periods in the window below
+            processInBlocks (engine, buffer, 4800);
+            double mean = 0;
+            for (int i = 48000; i < 96000; ++i)
+                mean += buffer.getSample (0, i);
+            mean /= 48000;
+            EXPECT_LT (std::abs (mean), 1e-4) << index << " " << mode; // -80 dBFS
+        }
 }
 
 TEST (SaturationEngine, BandEdgesAreClampedPerRate)
@@ -371,12 +412,55 @@ TEST (SaturationEngine, ToneIsATiltAndPresenceAShelf)
     p.tone = -12.0f;
     p.presence = 0.0f;
     engine.setParameters (p);
+    juce::AudioBuffer<float> buffer (2, 960); // the glide to the new settings: 20 ms
+    buffer.clear();
+    engine.process (buffer);
     EXPECT_NEAR (gainDb (engine.getToneLowShelf(), 1e-6), 6.0, 0.01);
     EXPECT_NEAR (gainDb (engine.getToneHighShelf(), pi), -6.0, 0.01);
     const auto& flat = engine.getPresenceShelf();
     EXPECT_EQ (flat.b0, 1.0f);
     EXPECT_EQ (flat.b1, flat.a1);
     EXPECT_EQ (flat.b2, flat.a2);
+}
+
+TEST (SaturationEngine, ToneAndPresenceGlideAndLandOnTheSettingsExactCoefficients)
+{
+    const double rate = 48000.0;
+    SaturationEngine engine;
+    auto p = makeParams (0);
+    engine.setParameters (p);
+    engine.prepare (rate, 64, 2);
+
+    p.tone = 12.0f;
+    p.presence = -12.0f;
+    engine.setParameters (p);
+    const double w20k = 2 * pi * 20000 / rate;
+    double lastPresenceDb = 0.0;
+    for (int block = 0; block < 15; ++block) // 15 x 64 = 960 samples
+    {
+        auto b = noise (2, 64, block);
+        engine.process (b);
+        const double presenceDb = gainDb (engine.getPresenceShelf(), w20k);
+        EXPECT_LT (presenceDb, lastPresenceDb) << block;       // moves a little with every block ...
+        EXPECT_GT (presenceDb, lastPresenceDb - 1.2) << block; // ... never in one jump
+        lastPresenceDb = presenceDb;
+    }
+
+    // At rest: exactly the coefficients of the settings.
+    StereoBiquad low, high, presence;
+    makeLowShelf (low, rate, 700.0f, -6.0f);
+    makeHighShelf (high, rate, 700.0f, 6.0f);
+    makeHighShelf (presence, rate, 4000.0f, -12.0f);
+    for (auto [actual, expected] :
+         { std::pair{ &engine.getToneLowShelf(), &low }, std::pair{ &engine.getToneHighShelf(), &high },
+           std::pair{ &engine.getPresenceShelf(), &presence } })
+    {
+        EXPECT_EQ (actual->b0, expected->b0);
+        EXPECT_EQ (actual->b1, expected->b1);
+        EXPECT_EQ (actual->b2, expected->b2);
+        EXPECT_EQ (actual->a1, expected->a1);
+        EXPECT_EQ (actual->a2, expected->a2);
+    }
 }
 
 TEST (SaturationEngine, OverlongBlockMatchesPreparedSizePieces)
@@ -398,25 +482,48 @@ TEST (SaturationEngine, OverlongBlockMatchesPreparedSizePieces)
             ASSERT_EQ (whole.getSample (ch, i), pieces.getSample (ch, i));
 }
 
-TEST (SaturationEngine, RecoversAfterNonFiniteInput)
+TEST (SaturationEngine, NonFiniteInputIsTakenAsSilenceInItsOwnChannelOnly)
 {
-    for (int index : { 0, 2 })
+    // Auto gain off, so the channels are independent: the other channel is exactly what it
+    // would have been, and the damaged one exactly as if the bad samples had been zeros.
+    for (int index : { 0, 2, 3 })
     {
-        SaturationEngine engine;
-        engine.setParameters (makeParams (index, 1.0f));
-        engine.prepare (48000.0, 512, 2);
-        auto bad = sine (2, 512, 141.0, 48000.0, 0.5f);
-        bad.setSample (0, 100, std::numeric_limits<float>::quiet_NaN());
-        bad.setSample (1, 200, std::numeric_limits<float>::infinity());
-        engine.process (bad);
-
-        for (int block = 0; block < 4; ++block)
+        enum Variant
         {
-            auto good = sine (2, 512, 141.0, 48000.0, 0.5f, 512 * (block + 1));
-            engine.process (good);
-            for (int ch = 0; ch < 2; ++ch)
-                for (int i = 0; i < 512; ++i)
-                    ASSERT_TRUE (std::isfinite (good.getSample (ch, i))) << index << " " << block << " " << i;
+            clean,
+            zeros,
+            damaged
+        };
+        auto run = [&] (Variant variant)
+        {
+            SaturationEngine engine;
+            auto p = makeParams (index, 1.0f);
+            p.autoGain = false;
+            p.drive = 6.0f;
+            engine.setParameters (p);
+            engine.prepare (48000.0, 512, 2);
+            juce::AudioBuffer<float> out (2, 512 * 4);
+            for (int block = 0; block < 4; ++block)
+            {
+                auto buffer = sine (2, 512, 141.0, 48000.0, 0.5f, 512 * block);
+                if (block == 1 && variant != clean)
+                {
+                    const bool bad = variant == damaged;
+                    buffer.setSample (0, 100, bad ? std::numeric_limits<float>::quiet_NaN() : 0.0f);
+                    buffer.setSample (0, 101, bad ? -std::numeric_limits<float>::infinity() : 0.0f);
+                }
+                engine.process (buffer);
+                for (int ch = 0; ch < 2; ++ch)
+                    out.copyFrom (ch, 512 * block, buffer, ch, 0, 512);
+            }
+            return out;
+        };
+        const auto withBadSamples = run (damaged), withZeros = run (zeros), untouched = run (clean);
+        for (int i = 0; i < withBadSamples.getNumSamples(); ++i)
+        {
+            ASSERT_EQ (withBadSamples.getSample (0, i), withZeros.getSample (0, i)) << index << " " << i;
+            ASSERT_TRUE (std::isfinite (withBadSamples.getSample (0, i))) << index << " " << i;
+            ASSERT_EQ (withBadSamples.getSample (1, i), untouched.getSample (1, i)) << index << " " << i;
         }
     }
 }

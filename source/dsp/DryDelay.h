@@ -1,0 +1,28 @@
+#pragma once
+
+#include <array>
+#include <vector>
+
+#include <juce_dsp/juce_dsp.h>
+
+/** The unprocessed input, kept long enough to hand it out again delayed by up to the largest
+    latency of the signal path: what the plug-in plays while bypassed, so a bypassed track keeps
+    the timing the host compensates for. Up to two channels; realtime-safe after prepare(). */
+class DryDelay
+{
+public:
+    void prepare (int maxDelaySamples, int maxBlockSize);
+    void clear() noexcept;
+
+    /** Appends a block of input (at most the prepared block size). */
+    void push (const juce::dsp::AudioBlock<float>& block, int numChannels) noexcept;
+
+    /** Writes the last `numSamples` samples pushed, delayed by `delaySamples` (at most the
+        prepared maximum), into dest. */
+    void read (juce::dsp::AudioBlock<float>& dest, int numChannels, int numSamples, int delaySamples) const noexcept;
+
+private:
+    std::array<std::vector<float>, 2> ring;
+    int mask = 0;
+    int writePosition = 0;
+};

@@ -1,3 +1,0 @@
-#include "SaturationCurve.h"
-
-// saturateSample is defined inline in the header.

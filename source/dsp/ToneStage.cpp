@@ -1,0 +1,164 @@
+#include "ToneStage.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace
+{
+constexpr float tonePivotHz = 700.0f;
+constexpr float presenceHz = 4000.0f;
+constexpr double rampSeconds = 0.02;
+constexpr int coefficientInterval = 16; // samples between coefficient updates while gliding
+constexpr int maxStageChannels = 2;     // the shelves hold state for two channels
+} // namespace
+
+void ToneStage::prepare (double newSampleRate)
+{
+    sampleRate = newSampleRate;
+    for (auto* value : { &tone, &presence, &outputGain })
+        value->reset (sampleRate, rampSeconds); // jumps to the target
+    appliedTone = appliedPresence = 1e9f;
+    updateCoefficients (tone.getTargetValue(), presence.getTargetValue());
+    clearState();
+}
+
+void ToneStage::setTargets (float toneDb, float presenceDb, float gain)
+{
+    if (std::isfinite (toneDb))
+        tone.setTargetValue (toneDb);
+    if (std::isfinite (presenceDb))
+        presence.setTargetValue (presenceDb);
+    if (std::isfinite (gain))
+        outputGain.setTargetValue (gain);
+
+    // Without a ramp length (before prepare) the values jump: apply them at once.
+    if (! tone.isSmoothing() && ! presence.isSmoothing())
+        updateCoefficients (tone.getCurrentValue(), presence.getCurrentValue());
+}
+
+void ToneStage::restart()
+{
+    for (auto* value : { &tone, &presence, &outputGain })
+        value->setCurrentAndTargetValue (value->getTargetValue());
+    updateCoefficients (tone.getTargetValue(), presence.getTargetValue());
+    clearState();
+}
+
+void ToneStage::clearState() noexcept
+{
+    toneLowShelf.clearState();
+    toneHighShelf.clearState();
+    presenceShelf.clearState();
+    lowHistory = highHistory = presenceHistory = History{};
+}
+
+void ToneStage::continueState (StereoBiquad& section, const History& h) noexcept
+{
+    for (int ch = 0; ch < maxStageChannels; ++ch)
+    {
+        section.z2[ch] = section.b2 * h.x1[ch] - section.a2 * h.y1[ch];
+        section.z1[ch] =
+            section.b1 * h.x1[ch] - section.a1 * h.y1[ch] + (section.b2 * h.x2[ch] - section.a2 * h.y2[ch]);
+    }
+}
+
+bool ToneStage::hasNonFiniteState() const noexcept
+{
+    return ! std::isfinite (toneLowShelf.z1[0] + toneLowShelf.z1[1] + toneHighShelf.z1[0] + toneHighShelf.z1[1]
+                            + presenceShelf.z1[0] + presenceShelf.z1[1]);
+}
+
+void ToneStage::updateCoefficients (float toneDb, float presenceDb)
+{
+    // Exact comparisons on purpose: any change recomputes.
+    if (! juce::exactlyEqual (toneDb, appliedTone))
+    {
+        makeLowShelf (toneLowShelf, sampleRate, tonePivotHz, -0.5f * toneDb);
+        makeHighShelf (toneHighShelf, sampleRate, tonePivotHz, 0.5f * toneDb);
+        continueState (toneLowShelf, lowHistory);
+        continueState (toneHighShelf, highHistory);
+        appliedTone = toneDb;
+    }
+    if (! juce::exactlyEqual (presenceDb, appliedPresence))
+    {
+        makeHighShelf (presenceShelf, sampleRate, presenceHz, presenceDb);
+        continueState (presenceShelf, presenceHistory);
+        appliedPresence = presenceDb;
+    }
+}
+
+void ToneStage::process (juce::dsp::AudioBlock<float>& block, int numChannels)
+{
+    const int n = std::min ({ (int) block.getNumChannels(), numChannels, maxStageChannels });
+    if (n < 1)
+        return;
+    float* channels[maxStageChannels]{};
+    for (int ch = 0; ch < n; ++ch)
+        channels[ch] = block.getChannelPointer ((size_t) ch);
+
+    const int numSamples = (int) block.getNumSamples();
+    for (int start = 0; start < numSamples;)
+    {
+        // While a setting glides, step it in short pieces; each piece runs with the coefficients
+        // of the value reached at its end, so the last piece lands exactly on the setting.
+        const bool gliding = tone.isSmoothing() || presence.isSmoothing();
+        const int length = gliding ? std::min (coefficientInterval, numSamples - start) : numSamples - start;
+        if (gliding)
+            updateCoefficients (tone.skip (length), presence.skip (length));
+
+        if (n == 2)
+            processFor<2> (channels, start, length);
+        else
+            processFor<1> (channels, start, length);
+        start += length;
+    }
+}
+
+template <int numChans>
+void ToneStage::processFor (float* const* channels, int start, int numSamples)
+{
+    // Filter and ramp state in locals for the piece, so they stay in registers. Only the last
+    // two samples of a piece can matter to the history, so only they record it.
+    auto lowShelf = toneLowShelf, highShelf = toneHighShelf, presenceSection = presenceShelf;
+    auto gain = outputGain;
+    const int end = start + numSamples;
+    const int recordFrom = std::max (start, end - 2);
+
+    for (int i = start; i < recordFrom; ++i)
+    {
+        const float g = gain.getNextValue();
+        for (int ch = 0; ch < numChans; ++ch)
+        {
+            float y = lowShelf.processSample (ch, channels[ch][i]);
+            y = highShelf.processSample (ch, y);
+            y = presenceSection.processSample (ch, y);
+            channels[ch][i] = y * g;
+        }
+    }
+
+    auto run = [] (StereoBiquad& section, History& h, int ch, float in)
+    {
+        const float out = section.processSample (ch, in);
+        h.x2[ch] = h.x1[ch];
+        h.x1[ch] = in;
+        h.y2[ch] = h.y1[ch];
+        h.y1[ch] = out;
+        return out;
+    };
+    for (int i = recordFrom; i < end; ++i)
+    {
+        const float g = gain.getNextValue();
+        for (int ch = 0; ch < numChans; ++ch)
+        {
+            float y = run (lowShelf, lowHistory, ch, channels[ch][i]);
+            y = run (highShelf, highHistory, ch, y);
+            y = run (presenceSection, presenceHistory, ch, y);
+            channels[ch][i] = y * g;
+        }
+    }
+
+    toneLowShelf = lowShelf;
+    toneHighShelf = highShelf;
+    presenceShelf = presenceSection;
+    outputGain = gain;
+}
