@@ -1,11 +1,12 @@
 // qrv-bench: what the saturation engine costs per stereo frame at each oversampling choice,
 // against the floor that the design fixes (the bare up- and down-sampling round trip of the same
-// juce::dsp::Oversampling), and what one spectrum analysis costs.
+// juce::dsp::Oversampling), what a block costs while bypassed, and what one spectrum analysis
+// costs.
 //
 //   qrv-bench [--seconds S] [--repeats N] [--json FILE] [--only 1X|2X|4X|8X]
 //
-// --only measures one choice (and skips the spectrum), e.g. for a run under
-// valgrind --tool=callgrind.
+// --only measures one choice (and skips the bypassed blocks and the spectrum), e.g. for a run
+// under valgrind --tool=callgrind.
 //
 // Times are thread CPU time, so other processes on the machine disturb them less than wall time.
 
@@ -110,6 +111,7 @@ double minimum (const std::vector<double>& v) { return v.empty() ? 0.0 : *std::m
 struct ChoiceResult
 {
     std::vector<double> engineNs, floorNs; // per stereo frame, one entry per repeat
+    std::vector<double> bypassedNs;        // per block while bypassed, one entry per repeat
 };
 
 juce::String fixed (double v, int places)
@@ -190,9 +192,24 @@ int main (int argc, char** argv)
             floor->processSamplesDown (block);
         };
 
+        // The same choice bypassed: the input delayed by the latency, the path at rest.
+        auto bypassedParams = params;
+        bypassedParams.bypass = true;
+        SaturationEngine bypassedEngine;
+        bypassedEngine.setParameters (bypassedParams);
+        bypassedEngine.prepare (sampleRate, blockSize, numChannels);
+        auto runBypassed = [&] (juce::AudioBuffer<float>& b)
+        {
+            bypassedEngine.setParameters (bypassedParams);
+            bypassedEngine.process (b);
+        };
+
         runner.time (warmupBlocks, runEngine);
         if (floor != nullptr)
             runner.time (warmupBlocks, runFloor);
+        const bool measureBypassed = only < 0;
+        if (measureBypassed)
+            runner.time (warmupBlocks, runBypassed);
 
         // Alternate the two, so a disturbance on the machine hits both alike.
         for (int r = 0; r < repeats; ++r)
@@ -200,6 +217,8 @@ int main (int argc, char** argv)
             results[(size_t) index].engineNs.push_back (1.0e9 * runner.time (numBlocks, runEngine) / frames);
             if (floor != nullptr)
                 results[(size_t) index].floorNs.push_back (1.0e9 * runner.time (numBlocks, runFloor) / frames);
+            if (measureBypassed)
+                results[(size_t) index].bypassedNs.push_back (1.0e9 * runner.time (numBlocks, runBypassed) / numBlocks);
         }
     }
 
@@ -252,6 +271,15 @@ int main (int argc, char** argv)
         }
         std::cout << line << "\n";
     }
+    if (only < 0)
+    {
+        std::cout << "\nbypassed, ns per " << blockSize << "-sample block (median, min):";
+        for (int index = 0; index < 4; ++index)
+            if (const auto& r = results[(size_t) index]; ! r.bypassedNs.empty())
+                std::cout << "  " << choiceNames[index] << " " << fixed (median (r.bypassedNs), 0) << " ("
+                          << fixed (minimum (r.bypassedNs), 0) << ")";
+        std::cout << "\n";
+    }
     if (! updateNs.empty())
         std::cout << "\nSpectrumAnalyser::update with a ready block: " << fixed (median (updateNs) / 1000.0, 2)
                   << " us median, " << fixed (minimum (updateNs) / 1000.0, 2) << " us min\n";
@@ -268,7 +296,8 @@ int main (int argc, char** argv)
         std::ostringstream entry;
         entry << "    { \"choice\": \"" << choiceNames[index] << "\", \"engineNsPerFrame\": " << fixed (e, 2)
               << ", \"engineNsPerFrameMin\": " << fixed (minimum (r.engineNs), 2)
-              << ", \"engineRealtimeFactor\": " << fixed (realtimeFactor (e), 1);
+              << ", \"engineRealtimeFactor\": " << fixed (realtimeFactor (e), 1)
+              << ", \"bypassedNsPerBlock\": " << (r.bypassedNs.empty() ? "null" : fixed (median (r.bypassedNs), 0));
         if (! r.floorNs.empty())
         {
             const double f = median (r.floorNs);
