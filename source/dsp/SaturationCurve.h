@@ -32,10 +32,16 @@ inline float saturateSample (float x, float drive, int mode) noexcept
     using namespace saturationCurve;
     const float a = x * drive;
 
+    // Every candidate is computed and then selected, without branches, so loops over many samples
+    // vectorise; each result comes from the same operations as the plain formula.
     switch (mode)
     {
         case modeWarm:
-            return a >= 0.0f ? a / (a + 1.0f) : a / (warmNegativeFactor * std::abs (a) + 1.0f);
+        {
+            const float positiveSide = a + 1.0f;
+            const float negativeSide = warmNegativeFactor * std::abs (a) + 1.0f;
+            return a / (a >= 0.0f ? positiveSide : negativeSide);
+        }
 
         case modeGrit:
             return std::tanh (a + gritBias) - gritOffset;
@@ -43,13 +49,11 @@ inline float saturateSample (float x, float drive, int mode) noexcept
         case modeCrush:
         {
             const float mag = std::abs (a);
-            if (mag < crushThreshold)
-                return a;
-            if (mag > crushKneeEnd)
-                return a > 0.0f ? crushCeiling : -crushCeiling;
             const float t = (mag - crushThreshold) / crushKneeWidth;
             const float sgn = a < 0.0f ? -1.0f : 1.0f;
-            return sgn * (crushKneeCurvature * t * t + crushThreshold);
+            const float knee = sgn * (crushKneeCurvature * t * t + crushThreshold);
+            const float limited = a > 0.0f ? crushCeiling : -crushCeiling;
+            return mag < crushThreshold ? a : (mag > crushKneeEnd ? limited : knee);
         }
 
         default:

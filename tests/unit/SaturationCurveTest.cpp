@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
+#include <vector>
 #include <limits>
 
 namespace
@@ -20,7 +22,55 @@ double crush (double a)
     const double t = (std::abs (a) - T) / 0.2;
     return (a < 0 ? -1.0 : 1.0) * (0.1 * t * t + T);
 }
+
+// The curves in single precision, written plainly with branches, operation for operation.
+float plainCurve (float a, int mode)
+{
+    const float T = 0.7f - 0.1f;
+    switch (mode)
+    {
+        case 0:
+            return a >= 0.0f ? a / (a + 1.0f) : a / (0.7f * std::abs (a) + 1.0f);
+        case 1:
+            return std::tanh (a + 0.1f) - std::tanh (0.1f);
+        case 2:
+        {
+            if (std::abs (a) < T)
+                return a;
+            if (std::abs (a) > 0.8f)
+                return a > 0.0f ? 0.7f : -0.7f;
+            const float t = (std::abs (a) - T) / 0.2f;
+            return (a < 0.0f ? -1.0f : 1.0f) * (0.1f * t * t + T);
+        }
+        default:
+            return a;
+    }
+}
 } // namespace
+
+TEST (SaturationCurve, EqualsThePlainSinglePrecisionFormulasBitForBit)
+{
+    // Every float in [-4, 4] on a fine grid, and the neighbours of every edge of the curves.
+    std::vector<float> inputs;
+    for (float a = -4.0f; a <= 4.0f; a += 0.000731f)
+        inputs.push_back (a);
+    for (float edge : { 0.0f, 0.7f - 0.1f, 0.6f, 0.8f, 1.0f })
+        for (float sign : { 1.0f, -1.0f })
+        {
+            float a = sign * edge;
+            for (int k = 0; k < 4; ++k)
+                a = std::nextafter (a, -10.0f);
+            for (int k = 0; k < 8; ++k, a = std::nextafter (a, 10.0f))
+                inputs.push_back (a);
+        }
+    for (int mode : { 0, 1, 2, 5 })
+        for (float a : inputs)
+        {
+            const float actual = saturateSample (a, 1.0f, mode), expected = plainCurve (a, mode);
+            ASSERT_EQ (std::memcmp (&actual, &expected, sizeof (float)), 0)
+                << "mode " << mode << ", input " << a << ": " << actual << " vs " << expected;
+        }
+}
 
 TEST (SaturationCurve, MatchesClosedFormsAcrossInputsAndDrives)
 {
