@@ -20,7 +20,8 @@ constexpr int maxPathChannels = 2; // state is held for two channels
 
 void PathScratch::allocate (size_t raisedFrames)
 {
-    for (auto* values : { &drive, &mix, &gain, &blend, &band[0], &band[1], &shaped[0], &shaped[1] })
+    for (auto* values :
+         { &drive, &mix, &gain, &blend, &bandLevel, &shapedLevel, &target, &band[0], &band[1], &shaped[0], &shaped[1] })
         values->assign (raisedFrames, 0.0f);
 }
 
@@ -278,67 +279,86 @@ void SaturationPath::processAtRateFor (juce::dsp::AudioBlock<float>& block, Path
         }
     }
 
-    // 4. DC blocker, level detector and auto gain: the part that runs frame by frame.
+    // 4. The DC blocker: one recursion per channel, side by side.
     {
-        auto g = autoGain;
-        float bandMS = bandMeanSquare, shapedMS = shapedMeanSquare;
         const float R = dcCoefficient;
         float lastIn[(size_t) numChans], lastOut[(size_t) numChans];
+        float* shapedValues[(size_t) numChans];
         for (int ch = 0; ch < numChans; ++ch)
         {
             lastIn[ch] = dcLastIn[ch];
             lastOut[ch] = dcLastOut[ch];
-        }
-        float* gainValues = scratch.gain.data();
-        const float* bandValues[(size_t) numChans];
-        float* shapedValues[(size_t) numChans];
-        for (int ch = 0; ch < numChans; ++ch)
-        {
-            bandValues[ch] = scratch.band[(size_t) ch].data();
             shapedValues[ch] = scratch.shaped[(size_t) ch].data();
         }
-
         for (size_t j = 0; j < numFrames; ++j)
-        {
-            float sumBand = 0.0f, sumShaped = 0.0f;
             for (int ch = 0; ch < numChans; ++ch)
             {
-                const float band = bandValues[ch][j];
                 const float shaped = shapedValues[ch][j];
                 const float blocked = (shaped - lastIn[ch]) + R * lastOut[ch];
                 lastIn[ch] = shaped;
                 lastOut[ch] = blocked;
                 shapedValues[ch][j] = blocked;
-                sumBand += band * band;
-                sumShaped += blocked * blocked;
             }
-
-            const float mb = sumBand / divisor;
-            const float ms = sumShaped / divisor;
-            bandMS += (mb - bandMS) * (mb > bandMS ? kA : kR);
-            shapedMS += (ms - shapedMS) * (ms > shapedMS ? kA : kR);
-
-            float target = 1.0f;
-            if (autoOn)
-            {
-                target = std::sqrt (bandMS) / (std::sqrt (shapedMS) + autoGainGuard);
-                target = target < autoGainMin ? autoGainMin : std::min (target, autoGainMax);
-            }
-            g.setTargetValue (target);
-            gainValues[j] = g.getNextValue();
-        }
-
         for (int ch = 0; ch < numChans; ++ch)
         {
             dcLastIn[ch] = lastIn[ch];
             dcLastOut[ch] = lastOut[ch];
         }
-        autoGain = g;
-        bandMeanSquare = bandMS;
-        shapedMeanSquare = shapedMS;
     }
 
-    // 5. The band replaced by the gain-matched shaped band, blended with the dry input.
+    // 5. Level detector and auto gain. The mean squares over the channels and the gain targets
+    // are independent from frame to frame (they vectorise); the envelopes and the gain ramp run
+    // frame by frame.
+    {
+        float* bandLevel = scratch.bandLevel.data();
+        float* shapedLevel = scratch.shapedLevel.data();
+        for (size_t j = 0; j < numFrames; ++j)
+        {
+            float sumBand = 0.0f, sumShaped = 0.0f;
+            for (int ch = 0; ch < numChans; ++ch)
+            {
+                const float band = scratch.band[(size_t) ch].data()[j];
+                const float shaped = scratch.shaped[(size_t) ch].data()[j];
+                sumBand += band * band;
+                sumShaped += shaped * shaped;
+            }
+            bandLevel[j] = sumBand / divisor;
+            shapedLevel[j] = sumShaped / divisor;
+        }
+
+        float bandMS = bandMeanSquare, shapedMS = shapedMeanSquare;
+        for (size_t j = 0; j < numFrames; ++j)
+        {
+            const float mb = bandLevel[j], ms = shapedLevel[j];
+            bandMS += (mb - bandMS) * (mb > bandMS ? kA : kR);
+            shapedMS += (ms - shapedMS) * (ms > shapedMS ? kA : kR);
+            bandLevel[j] = bandMS;
+            shapedLevel[j] = shapedMS;
+        }
+        bandMeanSquare = bandMS;
+        shapedMeanSquare = shapedMS;
+
+        float* target = scratch.target.data();
+        if (autoOn)
+            for (size_t j = 0; j < numFrames; ++j)
+            {
+                const float g = std::sqrt (bandLevel[j]) / (std::sqrt (shapedLevel[j]) + autoGainGuard);
+                target[j] = g < autoGainMin ? autoGainMin : std::min (g, autoGainMax);
+            }
+        else
+            std::fill (target, target + numFrames, 1.0f);
+
+        auto g = autoGain;
+        float* gainValues = scratch.gain.data();
+        for (size_t j = 0; j < numFrames; ++j)
+        {
+            g.setTargetValue (target[j]);
+            gainValues[j] = g.getNextValue();
+        }
+        autoGain = g;
+    }
+
+    // 6. The band replaced by the gain-matched shaped band, blended with the dry input.
     for (int ch = 0; ch < numChans; ++ch)
     {
         float* out = block.getChannelPointer ((size_t) ch);
@@ -354,68 +374,100 @@ void SaturationPath::processAtRateFor (juce::dsp::AudioBlock<float>& block, Path
     }
 }
 
-// Both channels' band filters at once, left and right side by side in one SIMD register; the
-// lanes see exactly the scalar operations, so the results are bit for bit those of the scalar
-// filters.
+// Both channels' band filters at once. The four sections of the two filters are cascaded, so
+// each register holds two sections of both channels, one frame apart: [section 1 left, right,
+// section 2 left, right]. Every lane sees exactly the scalar operations on the scalar inputs, so
+// the results are bit for bit those of the scalar filters; the skew only needs two extra steps
+// at the end of the block, in which lanes without a frame leave their state alone.
 void SaturationPath::filterStereo (juce::dsp::AudioBlock<float>& block, PathScratch& scratch)
 {
-    const auto numFrames = block.getNumSamples();
-    auto& hp = highPass;
-    auto& lp = lowPass;
+    using Lanes = float __attribute__ ((vector_size (16)));
+    using Mask = int __attribute__ ((vector_size (16)));
+
+    const auto numFrames = (int) block.getNumSamples();
     const float* xl = block.getChannelPointer (0);
     const float* xr = block.getChannelPointer (1);
     float* bandL = scratch.band[0].data();
     float* bandR = scratch.band[1].data();
 
-    using Lanes = float __attribute__ ((vector_size (16)));
+    auto& hp = highPass;
+    auto& lp = lowPass;
     const Lanes hk = Lanes{} + (hp.R2 + hp.g), hg = Lanes{} + hp.g, hh = Lanes{} + hp.h;
     const Lanes lk = Lanes{} + (lp.R2 + lp.g), lg = Lanes{} + lp.g, lh = Lanes{} + lp.h;
-    Lanes h1{ hp.s1[0], hp.s1[1], 0.0f, 0.0f }, h2{ hp.s2[0], hp.s2[1], 0.0f, 0.0f };
-    Lanes h3{ hp.s3[0], hp.s3[1], 0.0f, 0.0f }, h4{ hp.s4[0], hp.s4[1], 0.0f, 0.0f };
-    Lanes l1{ lp.s1[0], lp.s1[1], 0.0f, 0.0f }, l2{ lp.s2[0], lp.s2[1], 0.0f, 0.0f };
-    Lanes l3{ lp.s3[0], lp.s3[1], 0.0f, 0.0f }, l4{ lp.s4[0], lp.s4[1], 0.0f, 0.0f };
+    Lanes h1{ hp.s1[0], hp.s1[1], hp.s3[0], hp.s3[1] }, h2{ hp.s2[0], hp.s2[1], hp.s4[0], hp.s4[1] };
+    Lanes l1{ lp.s1[0], lp.s1[1], lp.s3[0], lp.s3[1] }, l2{ lp.s2[0], lp.s2[1], lp.s4[0], lp.s4[1] };
 
-    for (size_t j = 0; j < numFrames; ++j)
+    // Inputs carried from one step to the next: the first sections' outputs for the second ones.
+    float hpCarryL = 0.0f, hpCarryR = 0.0f, lpCarryL = 0.0f, lpCarryR = 0.0f;
+
+    // Step j: high-pass section 1 and low-pass... take frame j (high-pass 1), j - 1 (high-pass 2,
+    // low-pass 1) and j - 2 (low-pass 2).
+    auto step = [&] (int j, Mask hpValid, Mask lpValid)
     {
-        const Lanes x{ xl[j], xr[j], 0.0f, 0.0f };
+        const bool first = j < numFrames;
+        const Lanes hpIn{ first ? xl[j] : 0.0f, first ? xr[j] : 0.0f, hpCarryL, hpCarryR };
+        const Lanes yH = (hpIn - hk * h1 - h2) * hh;
+        const Lanes yB = hg * yH + h1;
+        const Lanes newH1 = hg * yH + yB;
+        const Lanes yL = hg * yB + h2;
+        const Lanes newH2 = hg * yB + yL;
+        h1 = hpValid ? newH1 : h1;
+        h2 = hpValid ? newH2 : h2;
 
-        // High-pass: the second section takes the first one's high-pass output.
-        Lanes yH = (x - hk * h1 - h2) * hh;
-        Lanes yB = hg * yH + h1;
-        h1 = hg * yH + yB;
-        Lanes yL = hg * yB + h2;
-        h2 = hg * yB + yL;
-        Lanes yH2 = (yH - hk * h3 - h4) * hh;
-        Lanes yB2 = hg * yH2 + h3;
-        h3 = hg * yH2 + yB2;
-        Lanes yL2 = hg * yB2 + h4;
-        h4 = hg * yB2 + yL2;
+        // High-pass section 2's output (frame j - 1) feeds low-pass section 1.
+        const Lanes lpIn{ yH[2], yH[3], lpCarryL, lpCarryR };
+        const Lanes zH = (lpIn - lk * l1 - l2) * lh;
+        const Lanes zB = lg * zH + l1;
+        const Lanes newL1 = lg * zH + zB;
+        const Lanes zL = lg * zB + l2;
+        const Lanes newL2 = lg * zB + zL;
+        l1 = lpValid ? newL1 : l1;
+        l2 = lpValid ? newL2 : l2;
 
-        // Low-pass: the second section takes the first one's low-pass output.
-        yH = (yH2 - lk * l1 - l2) * lh;
-        yB = lg * yH + l1;
-        l1 = lg * yH + yB;
-        yL = lg * yB + l2;
-        l2 = lg * yB + yL;
-        yH2 = (yL - lk * l3 - l4) * lh;
-        yB2 = lg * yH2 + l3;
-        l3 = lg * yH2 + yB2;
-        yL2 = lg * yB2 + l4;
-        l4 = lg * yB2 + yL2;
+        hpCarryL = yH[0];
+        hpCarryR = yH[1];
+        lpCarryL = zL[0];
+        lpCarryR = zL[1];
+        if (j >= 2 && j - 2 < numFrames)
+        {
+            bandL[j - 2] = zL[2];
+            bandR[j - 2] = zL[3];
+        }
+    };
 
-        bandL[j] = yL2[0];
-        bandR[j] = yL2[1];
-    }
-
-    for (int ch = 0; ch < 2; ++ch)
+    auto valid = [numFrames] (int j, int lagOfUpperHalf, int lagOfLowerHalf)
     {
-        hp.s1[ch] = h1[ch];
-        hp.s2[ch] = h2[ch];
-        hp.s3[ch] = h3[ch];
-        hp.s4[ch] = h4[ch];
-        lp.s1[ch] = l1[ch];
-        lp.s2[ch] = l2[ch];
-        lp.s3[ch] = l3[ch];
-        lp.s4[ch] = l4[ch];
-    }
+        const int lower = j - lagOfLowerHalf, upper = j - lagOfUpperHalf;
+        const int lowerOk = lower >= 0 && lower < numFrames ? -1 : 0;
+        const int upperOk = upper >= 0 && upper < numFrames ? -1 : 0;
+        return Mask{ lowerOk, lowerOk, upperOk, upperOk };
+    };
+
+    // Lanes: high-pass 1 at lag 0, high-pass 2 at lag 1; low-pass 1 at lag 1, low-pass 2 at lag 2.
+    const int steps = numFrames + 2;
+    const int steadyFrom = std::min (2, steps), steadyTo = std::max (steadyFrom, numFrames);
+    for (int j = 0; j < steadyFrom; ++j)
+        step (j, valid (j, 1, 0), valid (j, 2, 1));
+    const Mask all{ -1, -1, -1, -1 };
+    for (int j = steadyFrom; j < steadyTo; ++j)
+        step (j, all, all);
+    for (int j = steadyTo; j < steps; ++j)
+        step (j, valid (j, 1, 0), valid (j, 2, 1));
+
+    hp.s1[0] = h1[0];
+    hp.s1[1] = h1[1];
+    hp.s3[0] = h1[2];
+    hp.s3[1] = h1[3];
+    hp.s2[0] = h2[0];
+    hp.s2[1] = h2[1];
+    hp.s4[0] = h2[2];
+    hp.s4[1] = h2[3];
+    lp.s1[0] = l1[0];
+    lp.s1[1] = l1[1];
+    lp.s3[0] = l1[2];
+    lp.s3[1] = l1[3];
+    lp.s2[0] = l2[0];
+    lp.s2[1] = l2[1];
+    lp.s4[0] = l2[2];
+    lp.s4[1] = l2[3];
 }

@@ -16,7 +16,7 @@ inline constexpr std::array<int, 4> oversamplingFactors{ 1, 2, 4, 8 };
     the other) and sized once for the largest raised block. */
 struct PathScratch
 {
-    std::vector<float> drive, mix, gain, blend;
+    std::vector<float> drive, mix, gain, blend, bandLevel, shapedLevel, target;
     std::array<std::vector<float>, 2> band, shaped;
 
     void allocate (size_t raisedFrames);
