@@ -221,16 +221,20 @@ void SaturationPath::processAtRateFor (juce::dsp::AudioBlock<float>& block, Path
 
     // 1. The drive and mix ramps: one step per raised-rate frame.
     {
-        auto d = drive;
-        auto m = mix;
-        float* mixValues = scratch.mix.data();
-        for (size_t j = 0; j < numFrames; ++j)
+        auto ramp = [numFrames] (Smoothed& value, float* values)
         {
-            driveValues[j] = d.getNextValue();
-            mixValues[j] = m.getNextValue();
-        }
-        drive = d;
-        mix = m;
+            if (! value.isSmoothing()) // at rest every step gives the target
+            {
+                std::fill (values, values + numFrames, value.getTargetValue());
+                return;
+            }
+            auto v = value;
+            for (size_t j = 0; j < numFrames; ++j)
+                values[j] = v.getNextValue();
+            value = v;
+        };
+        ramp (drive, driveValues);
+        ramp (mix, scratch.mix.data());
     }
 
     // 2. Band filters.

@@ -124,15 +124,66 @@ void ToneStage::processFor (float* const* channels, int start, int numSamples)
     const int end = start + numSamples;
     const int recordFrom = std::max (start, end - 2);
 
-    for (int i = start; i < recordFrom; ++i)
+    if constexpr (numChans == 2)
     {
-        const float g = gain.getNextValue();
-        for (int ch = 0; ch < numChans; ++ch)
+        // Left and right side by side in one register: each lane does exactly the scalar
+        // section's operations, so the results are bit for bit the same.
+        using Lanes = float __attribute__ ((vector_size (16)));
+        struct Section
         {
-            float y = lowShelf.processSample (ch, channels[ch][i]);
-            y = highShelf.processSample (ch, y);
-            y = presenceSection.processSample (ch, y);
-            channels[ch][i] = y * g;
+            Lanes b0, b1, b2, a1, a2, z1, z2;
+            explicit Section (const StereoBiquad& f)
+                : b0 (Lanes{} + f.b0)
+                , b1 (Lanes{} + f.b1)
+                , b2 (Lanes{} + f.b2)
+                , a1 (Lanes{} + f.a1)
+                , a2 (Lanes{} + f.a2)
+                , z1 (Lanes{ f.z1[0], f.z1[1], 0.0f, 0.0f })
+                , z2 (Lanes{ f.z2[0], f.z2[1], 0.0f, 0.0f })
+            {
+            }
+            Lanes process (Lanes in)
+            {
+                const Lanes out = b0 * in + z1;
+                z1 = b1 * in - a1 * out + z2;
+                z2 = b2 * in - a2 * out;
+                return out;
+            }
+            void storeState (StereoBiquad& f) const
+            {
+                for (int ch = 0; ch < 2; ++ch)
+                {
+                    f.z1[ch] = z1[ch];
+                    f.z2[ch] = z2[ch];
+                }
+            }
+        };
+        Section low (lowShelf), high (highShelf), pres (presenceSection);
+        float* left = channels[0];
+        float* right = channels[1];
+        for (int i = start; i < recordFrom; ++i)
+        {
+            const float g = gain.getNextValue();
+            const Lanes y = pres.process (high.process (low.process (Lanes{ left[i], right[i], 0.0f, 0.0f }))) * g;
+            left[i] = y[0];
+            right[i] = y[1];
+        }
+        low.storeState (lowShelf);
+        high.storeState (highShelf);
+        pres.storeState (presenceSection);
+    }
+    else
+    {
+        for (int i = start; i < recordFrom; ++i)
+        {
+            const float g = gain.getNextValue();
+            for (int ch = 0; ch < numChans; ++ch)
+            {
+                float y = lowShelf.processSample (ch, channels[ch][i]);
+                y = highShelf.processSample (ch, y);
+                y = presenceSection.processSample (ch, y);
+                channels[ch][i] = y * g;
+            }
         }
     }
 
