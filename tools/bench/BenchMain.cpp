@@ -72,16 +72,17 @@ juce::AudioBuffer<float> makeSource()
 struct Runner
 {
     const juce::AudioBuffer<float>& source;
-    juce::AudioBuffer<float> buffer{ numChannels, blockSize };
+    int size = blockSize;
+    juce::AudioBuffer<float> buffer{ numChannels, size };
     int position = 0;
 
     void nextBlock()
     {
-        if (position + blockSize > source.getNumSamples())
+        if (position + size > source.getNumSamples())
             position = 0;
         for (int ch = 0; ch < numChannels; ++ch)
-            buffer.copyFrom (ch, 0, source, ch, position, blockSize);
-        position += blockSize;
+            buffer.copyFrom (ch, 0, source, ch, position, size);
+        position += size;
     }
 
     /** CPU seconds for numBlocks blocks of `process`. */
@@ -112,7 +113,10 @@ struct ChoiceResult
 {
     std::vector<double> engineNs, floorNs; // per stereo frame, one entry per repeat
     std::vector<double> bypassedNs;        // per block while bypassed, one entry per repeat
+    std::vector<double> smallBlockNs;      // per stereo frame in 128-sample blocks
 };
+
+constexpr int smallBlockSize = 128;
 
 juce::String fixed (double v, int places)
 {
@@ -211,6 +215,20 @@ int main (int argc, char** argv)
         if (measureBypassed)
             runner.time (warmupBlocks, runBypassed);
 
+        // A host running small blocks: how many instances one core could carry.
+        SaturationEngine smallBlockEngine;
+        smallBlockEngine.setParameters (params);
+        smallBlockEngine.prepare (sampleRate, smallBlockSize, numChannels);
+        Runner smallRunner{ source, smallBlockSize };
+        auto runSmallBlocks = [&] (juce::AudioBuffer<float>& b)
+        {
+            smallBlockEngine.setParameters (params);
+            smallBlockEngine.process (b);
+        };
+        const int numSmallBlocks = numBlocks * (blockSize / smallBlockSize);
+        if (measureBypassed)
+            smallRunner.time (warmupBlocks, runSmallBlocks);
+
         // Alternate the two, so a disturbance on the machine hits both alike.
         for (int r = 0; r < repeats; ++r)
         {
@@ -218,7 +236,11 @@ int main (int argc, char** argv)
             if (floor != nullptr)
                 results[(size_t) index].floorNs.push_back (1.0e9 * runner.time (numBlocks, runFloor) / frames);
             if (measureBypassed)
+            {
                 results[(size_t) index].bypassedNs.push_back (1.0e9 * runner.time (numBlocks, runBypassed) / numBlocks);
+                results[(size_t) index].smallBlockNs.push_back (
+                    1.0e9 * smallRunner.time (numSmallBlocks, runSmallBlocks) / frames);
+            }
         }
     }
 
@@ -278,6 +300,11 @@ int main (int argc, char** argv)
             if (const auto& r = results[(size_t) index]; ! r.bypassedNs.empty())
                 std::cout << "  " << choiceNames[index] << " " << fixed (median (r.bypassedNs), 0) << " ("
                           << fixed (minimum (r.bypassedNs), 0) << ")";
+        std::cout << "\nstereo instances per core at " << (int) sampleRate << " Hz in " << smallBlockSize
+                  << "-sample blocks (from the median cost):";
+        for (int index = 0; index < 4; ++index)
+            if (const auto& r = results[(size_t) index]; ! r.smallBlockNs.empty())
+                std::cout << "  " << choiceNames[index] << " " << fixed (realtimeFactor (median (r.smallBlockNs)), 0);
         std::cout << "\n";
     }
     if (! updateNs.empty())
@@ -297,7 +324,9 @@ int main (int argc, char** argv)
         entry << "    { \"choice\": \"" << choiceNames[index] << "\", \"engineNsPerFrame\": " << fixed (e, 2)
               << ", \"engineNsPerFrameMin\": " << fixed (minimum (r.engineNs), 2)
               << ", \"engineRealtimeFactor\": " << fixed (realtimeFactor (e), 1)
-              << ", \"bypassedNsPerBlock\": " << (r.bypassedNs.empty() ? "null" : fixed (median (r.bypassedNs), 0));
+              << ", \"bypassedNsPerBlock\": " << (r.bypassedNs.empty() ? "null" : fixed (median (r.bypassedNs), 0))
+              << ", \"instancesPerCore128\": "
+              << (r.smallBlockNs.empty() ? "null" : fixed (realtimeFactor (median (r.smallBlockNs)), 0));
         if (! r.floorNs.empty())
         {
             const double f = median (r.floorNs);
