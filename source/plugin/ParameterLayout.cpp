@@ -48,6 +48,18 @@ float numberFromText (const juce::String& text)
 }
 } // namespace
 
+float mixValueFromText (const juce::String& text)
+{
+    auto trimmed = text.trim();
+    const bool percent = trimmed.endsWithChar ('%');
+    if (percent)
+        trimmed = trimmed.dropLastCharacters (1).trimEnd();
+
+    const float number = numberFromText (trimmed);
+    // "50" is a percentage, "0.5" a fraction: the fields that show "50 %" must take "50" back.
+    return percent || number > 1.0f ? number / 100.0f : number;
+}
+
 juce::AudioProcessorValueTreeState::ParameterLayout createQrvParameterLayout()
 {
     auto Range = [] (float minimum, float maximum, float step, float skew)
@@ -57,15 +69,16 @@ juce::AudioProcessorValueTreeState::ParameterLayout createQrvParameterLayout()
     juce::AudioProcessorValueTreeState::ParameterLayout layout;
 
     auto addFloat = [&layout] (const char* id, const char* name, juce::NormalisableRange<float> range, float def,
-                               FloatAttributes attributes)
+                               FloatAttributes attributes,
+                               std::function<float (const juce::String&)> fromText = numberFromText)
     {
-        layout.add (std::make_unique<juce::AudioParameterFloat> (
-            juce::ParameterID{ id, 1 }, name, range, def, attributes.withValueFromStringFunction (numberFromText)));
+        layout.add (std::make_unique<juce::AudioParameterFloat> (juce::ParameterID{ id, 1 }, name, range, def,
+                                                                 attributes.withValueFromStringFunction (fromText)));
     };
 
     addFloat (ParamIDs::drive, "Drive", Range (1.0f, 10.0f, 0.0001f, 0.4f), 2.0f, FloatAttributes().withLabel ("x"));
     addFloat (ParamIDs::mix, "Mix", Range (0.0f, 1.0f, 0.0001f, 1.0f), 0.5f,
-              FloatAttributes().withLabel ("%").withStringFromValueFunction (mixValueToText));
+              FloatAttributes().withLabel ("%").withStringFromValueFunction (mixValueToText), mixValueFromText);
     addFloat (ParamIDs::lowFreq, "Low Cut", Range (40.0f, 150.0f, 0.01f, 0.5f), 80.0f,
               FloatAttributes().withLabel ("Hz"));
     addFloat (ParamIDs::highFreq, "High Cut", Range (150.0f, 500.0f, 0.01f, 0.5f), 250.0f,

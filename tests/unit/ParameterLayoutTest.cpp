@@ -104,6 +104,22 @@ TEST_F (ParameterLayoutTest, MixShowsWholePercentHalvesToEven)
     EXPECT_EQ (param ("mix").getText (0.125f, 1024), "12");
 }
 
+TEST_F (ParameterLayoutTest, MixReadsTypedPercentsAndFractions)
+{
+    const std::pair<const char*, float> cases[] = {
+        { "50", 0.5f },      { "50%", 0.5f }, { " 50 % ", 0.5f }, { "0.5", 0.5f }, { "100", 1.0f }, { "100%", 1.0f },
+        { "1", 1.0f },       { "1%", 0.01f }, { "0", 0.0f },      { "0%", 0.0f },  { "2", 0.02f },  { "1.5", 0.015f },
+        { "12.5%", 0.125f }, { "150", 1.0f }, { "-5", 0.0f },     { "abc", 0.0f }, { "%", 0.0f },   { "nan%", 0.0f },
+    };
+    auto& mix = param ("mix");
+    for (auto [text, expected] : cases)
+        EXPECT_NEAR (mix.convertFrom0to1 (mix.getValueForText (text)), expected, 1e-6f) << text;
+
+    // A shown value typed back with its unit gives that value again.
+    for (float v : { 0.0f, 0.01f, 0.12f, 0.5f, 0.99f, 1.0f })
+        EXPECT_EQ (mix.getText (mix.getValueForText (mix.getText (v, 0) + "%"), 0), mix.getText (v, 0)) << v;
+}
+
 TEST_F (ParameterLayoutTest, OtherFloatsShowStepDecimals)
 {
     EXPECT_EQ (param ("drive").getText (param ("drive").convertTo0to1 (2.0f), 1024), "2.0000");
