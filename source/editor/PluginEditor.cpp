@@ -3,10 +3,13 @@
 #include "editor/EmbeddedFonts.h"
 #include "editor/Emblem.h"
 #include "editor/Palette.h"
+#include "editor/ZoomSetting.h"
 #include "plugin/ParameterLayout.h"
 #include "plugin/PluginProcessor.h"
 
 #include <algorithm>
+#include <array>
+#include <cmath>
 
 namespace
 {
@@ -17,7 +20,15 @@ constexpr int sideBlockWidth = 240; // preset bar on the left, oversampling and 
 constexpr int readoutWidth = 90;
 constexpr int makerBlockWidth = 140;
 
+constexpr int footerTop = headerHeight + displayBandHeight + knobBandHeight;
+
 juce::String signedOneDecimal (double v) { return (v >= 0.0 ? "+" : "") + juce::String (v, 1); }
+
+BandHandles::Range rangeOf (const juce::RangedAudioParameter& parameter)
+{
+    const auto& range = parameter.getNormalisableRange();
+    return { range.start, range.end, range.convertFrom0to1 (parameter.getDefaultValue()) };
+}
 } // namespace
 
 QRVHmx07AudioProcessorEditor::QRVHmx07AudioProcessorEditor (QRVHmx07AudioProcessor& p)
@@ -29,6 +40,8 @@ QRVHmx07AudioProcessorEditor::QRVHmx07AudioProcessorEditor (QRVHmx07AudioProcess
     , mixKnob ("Mix", &editorLookAndFeel)
     , outputKnob ("Output", &editorLookAndFeel)
     , presenceKnob ("Presence", &editorLookAndFeel)
+    , autoGainSwitch ("Auto Gain")
+    , zoomFile (ZoomSetting::getDefaultFile())
 {
     auto& apvts = audioProcessor.apvts;
 
@@ -65,6 +78,7 @@ QRVHmx07AudioProcessorEditor::QRVHmx07AudioProcessorEditor (QRVHmx07AudioProcess
     addAndMakeVisible (oversamplingSelector);
     addAndMakeVisible (powerButton);
     addAndMakeVisible (vuMeter);
+    addAndMakeVisible (autoGainSwitch);
 
     const auto attachKnob = [&apvts] (const char* id, QRVKnob& knob) -> std::unique_ptr<SliderAttachment>
     {
@@ -83,6 +97,12 @@ QRVHmx07AudioProcessorEditor::QRVHmx07AudioProcessorEditor (QRVHmx07AudioProcess
     toneKnob.slider.textFromValueFunction = signedOneDecimal;
     outputKnob.slider.textFromValueFunction = signedOneDecimal;
     presenceKnob.slider.textFromValueFunction = signedOneDecimal;
+
+    // Arrow steps in each knob's own units: a tenth of x, a percent, half a dB (with shift: finer).
+    driveKnob.setKeyboardSteps (0.1, 0.01);
+    mixKnob.setKeyboardSteps (0.01, 0.001);
+    for (auto* knob : { &toneKnob, &outputKnob, &presenceKnob })
+        knob->setKeyboardSteps (0.5, 0.1);
 
     // Each click or choice is its own undo step, like a knob drag.
     if (auto* mode = apvts.getParameter (ParamIDs::mode))
@@ -115,16 +135,88 @@ QRVHmx07AudioProcessorEditor::QRVHmx07AudioProcessorEditor (QRVHmx07AudioProcess
         powerButton.onClick = [this] { bypassAttachment->setValueAsCompleteGesture (powerButton.isOn ? 1.0f : 0.0f); };
     }
 
-    setSize (editorWidth, editorHeight);
+    if (auto* autoGain = apvts.getParameter (ParamIDs::autoGain))
+    {
+        autoGainAttachment = std::make_unique<juce::ParameterAttachment> (
+            *autoGain, [this] (float v) { autoGainSwitch.setOn (v >= 0.5f); }, apvts.undoManager);
+        autoGainAttachment->sendInitialUpdate();
+        autoGainSwitch.onClick = [this]
+        { autoGainAttachment->setValueAsCompleteGesture (autoGainSwitch.isOn ? 0.0f : 1.0f); };
+    }
+
+    attachBandHandles();
+
+    // Keyboard: Tab walks the controls in visual order, row by row.
+    setFocusContainerType (FocusContainerType::keyboardFocusContainer);
+    setWantsKeyboardFocus (true);
+    int focusOrder = 0;
+    for (juce::Component* c : std::initializer_list<juce::Component*>{
+             &presetBar, &oversamplingSelector, &powerButton, &modeBox, &autoGainSwitch, &viewBox, &driveKnob,
+             &toneKnob, &mixKnob, &outputKnob, &presenceKnob })
+        c->setExplicitFocusOrder (++focusOrder);
+
+    modeBox.setTitle ("Mode");
+    viewBox.setTitle ("View");
+    oversamplingSelector.setTitle ("Oversampling");
+    transferCurve.setTitle ("Transfer curve");
+    waveformDisplay.setTitle ("Waveform");
+    vuMeter.setTitle ("Output level");
+
     setResizable (false, false);
+    zoomPercent = ZoomSetting::load (zoomFile);
+    applyZoom();
 
     lastTimerMs = juce::Time::getMillisecondCounter();
     startTimer (refreshIntervalMs);
 }
 
+void QRVHmx07AudioProcessorEditor::attachBandHandles()
+{
+    auto& apvts = audioProcessor.apvts;
+    auto* low = apvts.getParameter (ParamIDs::lowFreq);
+    auto* high = apvts.getParameter (ParamIDs::highFreq);
+    if (low == nullptr || high == nullptr)
+        return;
+
+    auto& band = spectrumDisplay.band;
+    band.setRange (BandHandles::low, rangeOf (*low));
+    band.setRange (BandHandles::high, rangeOf (*high));
+
+    const auto follow = [this] (BandHandles::Edge edge)
+    {
+        return [this, edge] (float hz)
+        {
+            if (spectrumDisplay.band.setFrequency (edge, hz))
+                spectrumDisplay.repaint();
+        };
+    };
+    lowFreqAttachment =
+        std::make_unique<juce::ParameterAttachment> (*low, follow (BandHandles::low), apvts.undoManager);
+    highFreqAttachment =
+        std::make_unique<juce::ParameterAttachment> (*high, follow (BandHandles::high), apvts.undoManager);
+    lowFreqAttachment->sendInitialUpdate();
+    highFreqAttachment->sendInitialUpdate();
+
+    // A drag is one gesture, so one undo step; a double-click is another.
+    const auto attachmentOf = [this] (BandHandles::Edge edge) -> juce::ParameterAttachment&
+    { return edge == BandHandles::low ? *lowFreqAttachment : *highFreqAttachment; };
+    band.onDragStart = [attachmentOf] (BandHandles::Edge edge) { attachmentOf (edge).beginGesture(); };
+    band.onDrag = [attachmentOf] (BandHandles::Edge edge, float hz)
+    { attachmentOf (edge).setValueAsPartOfGesture (hz); };
+    band.onDragEnd = [attachmentOf] (BandHandles::Edge edge) { attachmentOf (edge).endGesture(); };
+    band.onReset = [attachmentOf, defaults = std::array<float, 2>{ rangeOf (*low).defaultHz,
+                                                                   rangeOf (*high).defaultHz }] (BandHandles::Edge edge)
+    { attachmentOf (edge).setValueAsCompleteGesture (defaults[(size_t) edge]); };
+}
+
 QRVHmx07AudioProcessorEditor::~QRVHmx07AudioProcessorEditor()
 {
     stopTimer();
+
+    // A drag cut short by closing the window still ends its gesture.
+    if (const auto edge = spectrumDisplay.band.getDraggedEdge(); edge != BandHandles::none)
+        spectrumDisplay.band.mouseUp ({}, {});
+    spectrumDisplay.band = BandHandles();
 
     for (auto* knob : { &driveKnob, &toneKnob, &mixKnob, &outputKnob, &presenceKnob })
         knob->slider.setLookAndFeel (nullptr);
@@ -132,9 +224,46 @@ QRVHmx07AudioProcessorEditor::~QRVHmx07AudioProcessorEditor()
     viewBox.setLookAndFeel (nullptr);
 }
 
+void QRVHmx07AudioProcessorEditor::applyZoom()
+{
+    // Children keep their 100 % bounds and are drawn through the zoom; the host's content scale,
+    // which the framework applies to the editor itself, multiplies on top.
+    const float scale = (float) zoomPercent / 100.0f;
+    const auto transform = juce::AffineTransform::scale (scale);
+    for (auto* child : getChildren())
+        child->setTransform (transform);
+
+    setSize (juce::roundToInt ((float) editorWidth * scale), juce::roundToInt ((float) editorHeight * scale));
+    repaint();
+}
+
+void QRVHmx07AudioProcessorEditor::setZoom (int percent, bool remember)
+{
+    if (! ZoomSetting::isChoice (percent))
+        return;
+
+    if (remember && percent != ZoomSetting::load (zoomFile))
+        (void) ZoomSetting::save (zoomFile, percent);
+    if (percent == zoomPercent)
+        return;
+
+    zoomPercent = percent;
+    applyZoom();
+}
+
+juce::PopupMenu QRVHmx07AudioProcessorEditor::createZoomMenu() const
+{
+    juce::PopupMenu menu;
+    menu.addSectionHeader ("ZOOM");
+    for (int percent : ZoomSetting::choices)
+        menu.addItem (percent, juce::String (percent) + "%", true, percent == zoomPercent);
+    return menu;
+}
+
 void QRVHmx07AudioProcessorEditor::resized()
 {
-    auto bounds = getLocalBounds();
+    // The layout is made once at 100 %; zoom only changes how it is drawn.
+    juce::Rectangle<int> bounds (0, 0, editorWidth, editorHeight);
 
     auto header = bounds.removeFromTop (headerHeight).reduced (16, 0);
     presetBar.setBounds (header.removeFromLeft (sideBlockWidth).withSizeKeepingCentre (240, 56));
@@ -157,6 +286,8 @@ void QRVHmx07AudioProcessorEditor::resized()
     spectrumDisplay.setBounds (rightColumn);
 
     waveformDisplay.setBounds (displayBand.reduced (4, 12));
+    // In the caption row, right-aligned with the inside of the waveform display.
+    autoGainSwitch.setBounds (waveformDisplay.getRight() - 2 - 86, headerHeight + 2, 86, 16);
 
     auto knobBand = bounds.removeFromTop (knobBandHeight).reduced (24, 8);
     const int kw = knobBand.getWidth() / 5;
@@ -173,12 +304,14 @@ void QRVHmx07AudioProcessorEditor::resized()
 void QRVHmx07AudioProcessorEditor::paint (juce::Graphics& g)
 {
     const auto& faces = getEmbeddedTypefaces();
-    const int w = getWidth();
-    const int h = getHeight();
+    const int w = editorWidth;
+    const int h = editorHeight;
 
     g.fillAll (Palette::displayBlack);
+    if (zoomPercent != 100)
+        g.addTransform (juce::AffineTransform::scale ((float) zoomPercent / 100.0f));
 
-    auto bounds = getLocalBounds();
+    auto bounds = juce::Rectangle<int> (0, 0, w, h);
     auto header = bounds.removeFromTop (juce::jmin (h, headerHeight));
     bounds.removeFromTop (displayBandHeight);
     bounds.removeFromTop (knobBandHeight);
@@ -287,14 +420,48 @@ void QRVHmx07AudioProcessorEditor::refresh (juce::uint32 nowMs)
     waveformDisplay.repaint();
     spectrumDisplay.repaint();
     vuMeter.repaint();
-    repaint (0, headerHeight + displayBandHeight + knobBandHeight, getWidth(),
-             getHeight() - (headerHeight + displayBandHeight + knobBandHeight));
+    const auto footer = juce::Rectangle<int> (0, footerTop, editorWidth, editorHeight - footerTop).toFloat();
+    repaint (footer.transformedBy (juce::AffineTransform::scale ((float) zoomPercent / 100.0f))
+                 .getSmallestIntegerContainer());
 }
 
 void QRVHmx07AudioProcessorEditor::mouseDown (const juce::MouseEvent& e)
 {
-    if (aboutArea.contains (e.getEventRelativeTo (this).getPosition()))
+    if (e.mods.isPopupMenu())
+    {
+        auto menu = createZoomMenu();
+        menu.setLookAndFeel (&editorLookAndFeel);
+        const auto at = juce::Rectangle<int> (e.getScreenX(), e.getScreenY(), 1, 1);
+        menu.showMenuAsync (juce::PopupMenu::Options().withTargetComponent (this).withTargetScreenArea (at),
+                            [safe = SafePointer<QRVHmx07AudioProcessorEditor> (this)] (int result)
+                            {
+                                if (safe != nullptr && result > 0)
+                                    safe->setZoom (result);
+                            });
+        return;
+    }
+
+    const auto position = e.getEventRelativeTo (this).position / ((float) zoomPercent / 100.0f);
+    if (aboutArea.contains ((int) std::floor (position.x), (int) std::floor (position.y)))
         showAboutBox();
+}
+
+bool QRVHmx07AudioProcessorEditor::keyPressed (const juce::KeyPress& key)
+{
+    // With the panel itself focused, Tab enters the controls at the first (shift: the last) one.
+    if (! key.isKeyCode (juce::KeyPress::tabKey) || ! hasKeyboardFocus (false))
+        return false;
+
+    auto traverser = createKeyboardFocusTraverser();
+    auto all = traverser->getAllComponents (this);
+    all.erase (
+        std::remove_if (all.begin(), all.end(), [] (const juce::Component* c) { return ! c->getWantsKeyboardFocus(); }),
+        all.end());
+    if (all.empty())
+        return false;
+
+    (key.getModifiers().isShiftDown() ? all.back() : all.front())->grabKeyboardFocus();
+    return true;
 }
 
 juce::String QRVHmx07AudioProcessorEditor::getAboutText()
@@ -310,6 +477,30 @@ juce::String QRVHmx07AudioProcessorEditor::getFooterCredit() { return "BUILT WIT
 
 void QRVHmx07AudioProcessorEditor::showAboutBox()
 {
-    juce::AlertWindow::showMessageBoxAsync (juce::MessageBoxIconType::NoIcon, "About QRV-HMX07", getAboutText(),
-                                            "Close", nullptr, nullptr);
+    auto* alert = juce::LookAndFeel::getDefaultLookAndFeel().createAlertWindow (
+        "About QRV-HMX07", getAboutText(), "Close", {}, {}, juce::MessageBoxIconType::NoIcon, 1, nullptr);
+    if (alert == nullptr)
+        return;
+
+    juce::StringArray zooms;
+    for (int percent : ZoomSetting::choices)
+        zooms.add (juce::String (percent) + "%");
+    alert->addComboBox ("zoom", zooms, "Zoom");
+    if (auto* box = alert->getComboBoxComponent ("zoom"))
+    {
+        box->setTitle ("Zoom");
+        box->setSelectedItemIndex (zooms.indexOf (juce::String (zoomPercent) + "%"), juce::dontSendNotification);
+        box->onChange = [safe = SafePointer<QRVHmx07AudioProcessorEditor> (this), box]
+        {
+            const int index = box->getSelectedItemIndex();
+            if (safe != nullptr && juce::isPositiveAndBelow (index, (int) std::size (ZoomSetting::choices)))
+                safe->setZoom (ZoomSetting::choices[index]);
+        };
+    }
+
+    alert->enterModalState (true, nullptr, true);
+    // Return closes the box, as it does in every alert: the focus starts on the button.
+    if (auto* close = alert->getButton (0))
+        if (close->isShowing())
+            close->grabKeyboardFocus();
 }

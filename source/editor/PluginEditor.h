@@ -5,6 +5,7 @@
 #include "editor/QRVLookAndFeel.h"
 #include "editor/SegmentedControl.h"
 #include "editor/SpectrumDisplay.h"
+#include "editor/SwitchButton.h"
 #include "editor/TransferCurveComponent.h"
 #include "editor/VUMeterComponent.h"
 #include "editor/WaveformDisplay.h"
@@ -14,10 +15,13 @@
 
 class QRVHmx07AudioProcessor;
 
-/** The plug-in window, fixed at 900 x 580: preset bar, title, oversampling and power in the
-    header; transfer curve, waveform and spectrum; five knobs; level readouts and meter in the
-    footer. Every control is bound to its parameter; a 33 ms tick moves the analysis data from the
-    processor into the displays. */
+/** The plug-in window, laid out at 900 x 580: preset bar, title, oversampling and power in the
+    header; transfer curve, waveform with the auto gain switch, and spectrum with the band handles;
+    five knobs; level readouts and meter in the footer. Every control is bound to its parameter; a
+    33 ms tick moves the analysis data from the processor into the displays.
+    The whole layout is drawn at the zoom the person chose (75 to 200 %, remembered per user); a
+    content scale from the host applies on top of it. Every control takes keyboard focus, in
+    visual order. */
 class QRVHmx07AudioProcessorEditor : public juce::AudioProcessorEditor, public juce::Timer
 {
 public:
@@ -29,11 +33,20 @@ public:
     ~QRVHmx07AudioProcessorEditor() override;
 
     void mouseDown (const juce::MouseEvent&) override;
+    bool keyPressed (const juce::KeyPress&) override;
     void paint (juce::Graphics&) override;
     void resized() override;
 
-    /** Opens the about box (asynchronous, modal). */
+    /** Opens the about box (asynchronous, modal), with the zoom choice. */
     void showAboutBox();
+
+    /** The zoom in percent, one of ZoomSetting::choices. */
+    int getZoom() const noexcept { return zoomPercent; }
+    /** Draws the whole layout at `percent` (ignored unless it is one of the choices) and resizes
+        the window to match; `remember` keeps the choice for this person's next editor. */
+    void setZoom (int percent, bool remember = true);
+    /** The right-click menu of the panel: one ticked entry per zoom, with the zoom as item id. */
+    juce::PopupMenu createZoomMenu() const;
 
     /** One refresh tick at the given millisecond counter: analyses the latest spectrum block,
         feeds the displays and the meter, and repaints the live parts. */
@@ -64,11 +77,14 @@ public:
     QRVKnob outputKnob;
     QRVKnob presenceKnob;
     VUMeterComponent vuMeter;
+    SwitchButton autoGainSwitch;
 
 private:
     using SliderAttachment = juce::AudioProcessorValueTreeState::SliderAttachment;
 
     void timerCallback() override;
+    void applyZoom();
+    void attachBandHandles();
     void drawLevelReadout (juce::Graphics&, juce::Rectangle<int> area, const juce::String& caption, float dB);
 
     std::unique_ptr<SliderAttachment> driveAttachment;
@@ -79,9 +95,14 @@ private:
     std::unique_ptr<juce::ParameterAttachment> modeAttachment;
     std::unique_ptr<juce::ParameterAttachment> oversamplingAttachment;
     std::unique_ptr<juce::ParameterAttachment> bypassAttachment;
+    std::unique_ptr<juce::ParameterAttachment> autoGainAttachment;
+    std::unique_ptr<juce::ParameterAttachment> lowFreqAttachment;
+    std::unique_ptr<juce::ParameterAttachment> highFreqAttachment;
 
     juce::Rectangle<int> aboutArea;
     juce::int64 lastTimerMs = 0;
+    juce::File zoomFile;
+    int zoomPercent = 100;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (QRVHmx07AudioProcessorEditor)
 };

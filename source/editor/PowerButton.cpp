@@ -1,24 +1,18 @@
 #include "PowerButton.h"
 
+#include "FocusOutline.h"
 #include "Palette.h"
 
-void PowerButton::setOn (bool on)
+PowerButton::PowerButton()
+    : OnOffControl ("Power")
 {
-    if (on == isOn)
-        return;
-
-    isOn = on;
-    repaint();
-}
-
-void PowerButton::mouseDown (const juce::MouseEvent&)
-{
-    if (onClick)
-        onClick();
 }
 
 void PowerButton::paint (juce::Graphics& g)
 {
+    if (hasKeyboardFocus (false))
+        drawFocusOutline (g, getLocalBounds().toFloat(), 3.0f);
+
     const float aw = juce::jmax (0.0f, (float) getWidth() - 4.0f);
     const float ah = juce::jmax (0.0f, (float) getHeight() - 4.0f);
     const float d = juce::jmin (aw, ah);

@@ -1,6 +1,7 @@
 #include "QRVKnob.h"
 
 #include "EmbeddedFonts.h"
+#include "FocusOutline.h"
 
 namespace
 {
@@ -17,7 +18,44 @@ QRVKnob::QRVKnob (const juce::String& caption, juce::LookAndFeel* knobLookAndFee
     slider.setRotaryParameters (1.25f * juce::MathConstants<float>::pi, 2.75f * juce::MathConstants<float>::pi, true);
     slider.setLookAndFeel (knobLookAndFeel);
     slider.onValueChange = [this] { repaint(); };
+    slider.setTitle (caption);
+    slider.setWantsKeyboardFocus (true);
     addAndMakeVisible (slider);
+}
+
+void QRVKnob::setKeyboardSteps (double step, double fineStep)
+{
+    slider.step = step;
+    slider.fineStep = fineStep;
+}
+
+bool QRVKnob::KnobSlider::keyPressed (const juce::KeyPress& key)
+{
+    const auto mods = key.getModifiers();
+    if (mods.isCommandDown() || mods.isAltDown() || mods.isCtrlDown() || ! isEnabled())
+        return false;
+
+    const double span = getMaximum() - getMinimum();
+    const double delta =
+        mods.isShiftDown() ? (fineStep > 0.0 ? fineStep : span / 1000.0) : (step > 0.0 ? step : span / 100.0);
+    const int code = key.getKeyCode();
+
+    double target;
+    if (code == juce::KeyPress::upKey || code == juce::KeyPress::rightKey)
+        target = getValue() + delta;
+    else if (code == juce::KeyPress::downKey || code == juce::KeyPress::leftKey)
+        target = getValue() - delta;
+    else if (code == juce::KeyPress::homeKey)
+        target = getMinimum();
+    else if (code == juce::KeyPress::endKey)
+        target = getMaximum();
+    else
+        return false;
+
+    // Begins and ends a gesture around the change: one undo step and one host gesture per key.
+    const ScopedDragNotification gesture (*this);
+    setValue (juce::jlimit (getMinimum(), getMaximum(), target), juce::sendNotificationSync);
+    return true;
 }
 
 void QRVKnob::resized()
@@ -47,6 +85,12 @@ void QRVKnob::paint (juce::Graphics& g)
     g.fillRoundedRectangle (juce::Rectangle<float> (0.18f * w, h - valueH + 1.0f, juce::jmax (0.0f, 0.64f * w),
                                                     juce::jmax (0.0f, valueH - 2.0f)),
                             2.0f);
+
+    if (slider.hasKeyboardFocus (false))
+        drawFocusOutline (g,
+                          juce::Rectangle<float> (0.18f * w, h - valueH + 1.0f, juce::jmax (0.0f, 0.64f * w),
+                                                  juce::jmax (0.0f, valueH - 2.0f)),
+                          2.0f);
 
     g.setColour (juce::Colour (0xffffffff));
     g.setFont (makeFont (typefaces.bebasNeue, 13.0f, "Regular"));

@@ -92,7 +92,7 @@ juce::Slider::SliderLayout QRVLookAndFeel::getSliderLayout (juce::Slider& slider
 void QRVLookAndFeel::drawComboBox (juce::Graphics& g, int width, int height, bool, int, int, int, int,
                                    juce::ComboBox& box)
 {
-    drawComboBoxFrame (g, width, height, box.isMouseOver (false));
+    drawComboBoxFrame (g, width, height, box.isMouseOver (false) || box.hasKeyboardFocus (true));
 }
 
 void QRVLookAndFeel::drawComboBoxFrame (juce::Graphics& g, int width, int height, bool hover)

@@ -5,11 +5,12 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 /** A row of mutually exclusive text segments. A press on another segment selects it and reports
-    it through onChange; setSelectedIndex() changes the selection silently. */
+    it through onChange; so do the left and right arrows, Home and End when it has keyboard focus.
+    setSelectedIndex() changes the selection silently. */
 class SegmentedControl : public juce::Component
 {
 public:
-    SegmentedControl() = default;
+    SegmentedControl();
 
     /** Selects `index` without calling onChange; repaints only if it changed. */
     void setSelectedIndex (int index);
@@ -20,7 +21,14 @@ public:
     void mouseMove (const juce::MouseEvent&) override;
     void mouseExit (const juce::MouseEvent&) override;
     void mouseDown (const juce::MouseEvent&) override;
+    bool keyPressed (const juce::KeyPress&) override;
+    void focusGained (FocusChangeType) override { repaint(); }
+    void focusLost (FocusChangeType) override { repaint(); }
     void paint (juce::Graphics&) override;
+    std::unique_ptr<juce::AccessibilityHandler> createAccessibilityHandler() override;
+
+    /** Selects `index` as a click on it would (onChange when it changed). */
+    void choose (int index);
 
     std::function<void (int)> onChange;
     juce::StringArray segments;

@@ -27,6 +27,67 @@ constexpr FrequencyMark frequencyMarks[] = { { 20.0, "20" },   { 100.0, "100" },
 constexpr const char* harmonicLabels[] = { "F", "2", "3", "4", "5" };
 } // namespace
 
+SpectrumDisplay::SpectrumDisplay() { setTitle ("Analyzer"); }
+
+juce::Rectangle<float> SpectrumDisplay::getPlotArea() const
+{
+    const float wI = juce::jmax (0.0f, (float) getWidth() - 4.0f);
+    const float hI = juce::jmax (0.0f, (float) getHeight() - 4.0f);
+    return { plotLeft, plotTop, juce::jmax (0.0f, wI - 48.0f),
+             juce::jmax (0.0f, juce::jmax (0.0f, hI - 16.0f) - 10.0f) };
+}
+
+void SpectrumDisplay::updateCursor()
+{
+    const bool onHandle = band.getHoveredEdge() != BandHandles::none || band.getDraggedEdge() != BandHandles::none;
+    setMouseCursor (onHandle ? juce::MouseCursor::LeftRightResizeCursor : juce::MouseCursor::NormalCursor);
+}
+
+void SpectrumDisplay::mouseMove (const juce::MouseEvent& e)
+{
+    if (showsSpectrum() && band.mouseMove (getPlotArea(), e.position))
+    {
+        updateCursor();
+        repaint();
+    }
+}
+
+void SpectrumDisplay::mouseExit (const juce::MouseEvent&)
+{
+    if (band.mouseExit())
+    {
+        updateCursor();
+        repaint();
+    }
+}
+
+void SpectrumDisplay::mouseDown (const juce::MouseEvent& e)
+{
+    if (showsSpectrum() && band.mouseDown (getPlotArea(), e.position))
+        repaint();
+}
+
+void SpectrumDisplay::mouseDrag (const juce::MouseEvent& e)
+{
+    if (band.mouseDrag (getPlotArea(), e.position))
+        repaint();
+}
+
+void SpectrumDisplay::mouseUp (const juce::MouseEvent& e)
+{
+    if (band.mouseUp (getPlotArea(), e.position))
+    {
+        updateCursor();
+        repaint();
+    }
+}
+
+void SpectrumDisplay::mouseDoubleClick (const juce::MouseEvent& e)
+{
+    if (showsSpectrum() && band.mouseDoubleClick (getPlotArea(), e.position))
+        repaint();
+}
+
 void SpectrumDisplay::paint (juce::Graphics& g)
 {
     const float wI = juce::jmax (0.0f, (float) getWidth() - 4.0f);
@@ -35,8 +96,7 @@ void SpectrumDisplay::paint (juce::Graphics& g)
     g.setColour (Palette::displayBlack);
     g.fillRect (2.0f, 2.0f, wI, hI);
 
-    const juce::Rectangle<float> plot (plotLeft, plotTop, juce::jmax (0.0f, wI - 48.0f),
-                                       juce::jmax (0.0f, juce::jmax (0.0f, hI - 16.0f) - 10.0f));
+    const auto plot = getPlotArea();
 
     g.setFont (makeFont (getEmbeddedTypefaces().bebasNeue, 9.0f, "Regular"));
 
@@ -60,14 +120,14 @@ void SpectrumDisplay::paint (juce::Graphics& g)
 
 void SpectrumDisplay::drawSpectrum (juce::Graphics& g, juce::Rectangle<float> plot)
 {
-    g.setFont (makeFont (getEmbeddedTypefaces().bebasNeue, 9.0f, "Regular"));
+    const auto labelFont = makeFont (getEmbeddedTypefaces().bebasNeue, 9.0f, "Regular");
+    g.setFont (labelFont);
 
-    const double logLow = std::log (20.0);
-    const double logSpan = std::log (20000.0) - logLow;
+    band.paintShading (g, plot);
 
     for (const auto& mark : frequencyMarks)
     {
-        const auto x = (float) (plot.getX() + plot.getWidth() * (std::log (mark.hz) - logLow) / logSpan);
+        const auto x = BandHandles::frequencyToX (plot, mark.hz);
 
         g.setColour (Palette::frameGrey.withAlpha (0.15f));
         g.drawLine (x, plot.getY(), x, plot.getBottom(), 0.5f);
@@ -80,6 +140,12 @@ void SpectrumDisplay::drawSpectrum (juce::Graphics& g, juce::Rectangle<float> pl
     if (analyser == nullptr)
         return;
 
+    drawBars (g, plot);
+    band.paintHandles (g, plot, labelFont);
+}
+
+void SpectrumDisplay::drawBars (juce::Graphics& g, juce::Rectangle<float> plot)
+{
     // The bands are already log-spaced, so equal widths line up with the frequency grid.
     const float binW = plot.getWidth() / (float) SpectrumAnalyser::numBands;
     const float barW = juce::jmax (binW - 0.5f, 1.0f);

@@ -1,20 +1,34 @@
 #pragma once
 
 #include "dsp/SpectrumAnalyser.h"
+#include "editor/BandHandles.h"
 
 #include <array>
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
 /** Shows the analyser's smoothed output spectrum (128 log-spaced bars, 20 Hz to 20 kHz) or the
-    fundamental and harmonics 2 to 5, on a 0 to -120 dB grid. Passive: the owner writes the members
-    and repaints. */
+    fundamental and harmonics 2 to 5, on a 0 to -120 dB grid. The owner writes the members and
+    repaints. Once the owner has given `band` its ranges, the spectrum view also shows the
+    processed band, whose edges the mouse drags (see BandHandles). */
 class SpectrumDisplay : public juce::Component
 {
 public:
-    SpectrumDisplay() = default;
+    SpectrumDisplay();
 
     void paint (juce::Graphics&) override;
+    void mouseMove (const juce::MouseEvent&) override;
+    void mouseExit (const juce::MouseEvent&) override;
+    void mouseDown (const juce::MouseEvent&) override;
+    void mouseDrag (const juce::MouseEvent&) override;
+    void mouseUp (const juce::MouseEvent&) override;
+    void mouseDoubleClick (const juce::MouseEvent&) override;
+
+    /** The plot rectangle of both views, in local coordinates. */
+    juce::Rectangle<float> getPlotArea() const;
+
+    /** True when the spectrum view (with the band) is the one drawn. */
+    bool showsSpectrum() const noexcept { return viewMode == 0 && analyser != nullptr; }
 
     void drawSpectrum (juce::Graphics&, juce::Rectangle<float> plot);
     void drawHarmonics (juce::Graphics&, juce::Rectangle<float> plot);
@@ -22,7 +36,11 @@ public:
     const SpectrumAnalyser* analyser = nullptr;
     std::array<float, SpectrumAnalyser::numResults> harmonics{}; // copy of the analyser's smoothedResults
     int viewMode = 0;                                            // 0 spectrum, anything else harmonics
+    BandHandles band;
 
 private:
+    void updateCursor();
+    void drawBars (juce::Graphics&, juce::Rectangle<float> plot);
+
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (SpectrumDisplay)
 };

@@ -1,4 +1,6 @@
 #include "PresetManager.h"
+
+#include "plugin/UserDataFolder.h"
 #include "plugin/ParameterLayout.h"
 
 namespace
@@ -34,10 +36,8 @@ PresetManager::PresetManager (juce::AudioProcessorValueTreeState& tree, const ju
 
 juce::File PresetManager::getDefaultPresetFolder()
 {
-    const auto base = juce::File::getSpecialLocation (juce::File::userApplicationDataDirectory);
-    if (base == juce::File())
-        return {};
-    return base.getChildFile ("Tovrinel").getChildFile ("QRV-HMX07").getChildFile ("Presets");
+    const auto folder = getUserDataFolder();
+    return folder == juce::File() ? juce::File() : folder.getChildFile ("Presets");
 }
 
 const std::vector<FactoryPreset>& PresetManager::getFactoryPresets()

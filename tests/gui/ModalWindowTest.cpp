@@ -8,6 +8,7 @@
 #include "plugin/ParameterLayout.h"
 #include "plugin/PluginProcessor.h"
 #include "presets/PresetBar.h"
+#include "support/EditorTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -75,17 +76,17 @@ void type (juce::Component& window, const juce::String& text)
         press (window, juce::KeyPress (0, juce::ModifierKeys(), c));
 }
 
-/** A left click at a position within the window, delivered to its peer. */
-void click (juce::Component& window, juce::Point<float> position)
+/** A left (or right) click at a position within the window, delivered to its peer. */
+void click (juce::Component& window, juce::Point<float> position, bool rightButton = false)
 {
     auto* peer = window.getPeer();
     ASSERT_NE (peer, nullptr);
     const auto source = juce::MouseInputSource::InputSourceType::mouse;
+    const auto button = rightButton ? juce::ModifierKeys::rightButtonModifier : juce::ModifierKeys::leftButtonModifier;
     peer->handleMouseEvent (source, position, juce::ModifierKeys(), juce::MouseInputSource::defaultPressure,
                             juce::MouseInputSource::defaultOrientation, juce::Time::currentTimeMillis());
-    peer->handleMouseEvent (source, position, juce::ModifierKeys (juce::ModifierKeys::leftButtonModifier),
-                            juce::MouseInputSource::defaultPressure, juce::MouseInputSource::defaultOrientation,
-                            juce::Time::currentTimeMillis());
+    peer->handleMouseEvent (source, position, juce::ModifierKeys (button), juce::MouseInputSource::defaultPressure,
+                            juce::MouseInputSource::defaultOrientation, juce::Time::currentTimeMillis());
     peer->handleMouseEvent (source, position, juce::ModifierKeys(), juce::MouseInputSource::defaultPressure,
                             juce::MouseInputSource::defaultOrientation, juce::Time::currentTimeMillis());
 }
@@ -262,6 +263,7 @@ protected:
         pumpMessages (20);
     }
 
+    qrvtest::PrivateHome home; // the zoom chosen here stays in this test
     QRVHmx07AudioProcessor processor;
     std::unique_ptr<QRVHmx07AudioProcessorEditor> editor;
 };
@@ -308,4 +310,91 @@ TEST_F (EditorOnScreen, RefreshesOnItsOwnTimer)
         buffer.setSample (0, i, i % 2 == 0 ? 0.5f : -0.5f);
     processor.processBlock (buffer, midi);
     EXPECT_TRUE (pumpUntil ([this] { return editor->vuMeter.displayDb[0] > -60.0f; }));
+}
+
+TEST_F (EditorOnScreen, AboutBoxChoosesTheZoomAndTheAreaScalesWithIt)
+{
+    click (*editor, { 300.0f, 50.0f });
+    ASSERT_TRUE (pumpUntil ([] { return findAlert ("About QRV-HMX07") != nullptr; }));
+    auto* about = findAlert ("About QRV-HMX07");
+    auto* zoom = about->getComboBoxComponent ("zoom");
+    ASSERT_NE (zoom, nullptr);
+    EXPECT_EQ (zoom->getText(), "100%");
+    EXPECT_EQ (zoom->getNumItems(), 5);
+
+    zoom->setText ("200%", juce::sendNotificationSync);
+    EXPECT_EQ (editor->getZoom(), 200);
+    EXPECT_EQ (editor->getWidth(), 1800);
+    EXPECT_TRUE (about->isCurrentlyModal()) << "the box stays open";
+
+    // Return still closes it.
+    pumpUntil ([about] { return about->isShowing(); });
+    press (*about, juce::KeyPress (juce::KeyPress::returnKey));
+    ASSERT_TRUE (pumpUntil ([] { return findAlert ("About QRV-HMX07") == nullptr; }));
+
+    // At 200 % the title area is twice as far out.
+    click (*editor, { 600.0f, 100.0f });
+    ASSERT_TRUE (pumpUntil ([] { return findAlert ("About QRV-HMX07") != nullptr; }));
+    EXPECT_EQ (findAlert ("About QRV-HMX07")->getComboBoxComponent ("zoom")->getText(), "200%");
+}
+
+TEST_F (EditorOnScreen, RightClickOnThePanelOpensTheZoomMenu)
+{
+    click (*editor, { 650.0f, 5.0f }, true);
+    ASSERT_TRUE (pumpUntil ([] { return numModal() > 0; }));
+    auto* menu = juce::ModalComponentManager::getInstance()->getModalComponent (0);
+    ASSERT_NE (menu, nullptr);
+    EXPECT_EQ (findAlert ("About QRV-HMX07"), nullptr);
+
+    // Down to the last entry, 200 %, and choose it.
+    pumpUntil ([menu] { return menu->isShowing(); });
+    for (int i = 0; i < 5; ++i)
+        press (*menu, juce::KeyPress (juce::KeyPress::downKey));
+    press (*menu, juce::KeyPress (juce::KeyPress::returnKey));
+    EXPECT_TRUE (pumpUntil ([this] { return editor->getZoom() == 200; }));
+    EXPECT_EQ (editor->getHeight(), 1160);
+    EXPECT_TRUE (pumpUntil ([] { return numModal() == 0; }));
+
+    // A right click on a display is not the panel's.
+    click (*editor, { 2.0f * 300.0f, 2.0f * 200.0f }, true);
+    pumpMessages (100);
+    EXPECT_EQ (numModal(), 0);
+}
+
+TEST_F (EditorOnScreen, TabWalksTheControlsAndTheFocusedOneIsOutlined)
+{
+    editor->grabKeyboardFocus();
+    ASSERT_TRUE (pumpUntil ([this] { return editor->hasKeyboardFocus (true); }));
+
+    press (*editor, juce::KeyPress (juce::KeyPress::tabKey));
+    EXPECT_TRUE (editor->presetBar.presetBox.hasKeyboardFocus (false));
+    for (int i = 0; i < 6; ++i) // the preset bar's six buttons
+        press (*editor, juce::KeyPress (juce::KeyPress::tabKey));
+    EXPECT_TRUE (editor->presetBar.redoButton.hasKeyboardFocus (false));
+    press (*editor, juce::KeyPress (juce::KeyPress::tabKey));
+    press (*editor, juce::KeyPress (juce::KeyPress::tabKey));
+    EXPECT_TRUE (editor->powerButton.hasKeyboardFocus (false));
+
+    // The focused power button carries an outline; Return switches the effect off and on.
+    const auto outlined = [this]
+    {
+        const auto image = editor->createComponentSnapshot (editor->powerButton.getBounds(), true);
+        return image.getPixelAt (0, 20).getRed() > 100;
+    };
+    EXPECT_TRUE (outlined());
+    press (*editor, juce::KeyPress (juce::KeyPress::returnKey));
+    EXPECT_FLOAT_EQ (processor.apvts.getRawParameterValue ("bypass")->load(), 1.0f);
+    press (*editor, juce::KeyPress (juce::KeyPress::returnKey));
+    EXPECT_FLOAT_EQ (processor.apvts.getRawParameterValue ("bypass")->load(), 0.0f);
+
+    press (*editor, juce::KeyPress (juce::KeyPress::tabKey, juce::ModifierKeys::shiftModifier, 0));
+    EXPECT_TRUE (editor->oversamplingSelector.hasKeyboardFocus (false));
+    EXPECT_FALSE (outlined());
+
+    // Onwards to the knobs: an arrow steps the focused one.
+    for (int i = 0; i < 5; ++i)
+        press (*editor, juce::KeyPress (juce::KeyPress::tabKey));
+    ASSERT_TRUE (editor->driveKnob.slider.hasKeyboardFocus (false));
+    press (*editor, juce::KeyPress (juce::KeyPress::upKey));
+    EXPECT_NEAR (processor.apvts.getRawParameterValue ("drive")->load(), 2.1f, 1e-4f);
 }

@@ -7,6 +7,7 @@
 #include "editor/Palette.h"
 #include "editor/PluginEditor.h"
 #include "plugin/PluginProcessor.h"
+#include "support/EditorTestSupport.h"
 #include "support/ImageChecks.h"
 
 #include <gtest/gtest.h>
@@ -89,25 +90,9 @@ juce::Image paintPanel (QRVHmx07AudioProcessorEditor& editor)
 }
 } // namespace
 
-class EditorWindow : public testing::Test
+class EditorWindow : public EditorTest
 {
 protected:
-    void SetUp() override { processor.prepareToPlay (48000.0, 512); }
-
-    std::unique_ptr<QRVHmx07AudioProcessorEditor> openEditor()
-    {
-        auto* created = processor.createEditor();
-        auto* editor = dynamic_cast<QRVHmx07AudioProcessorEditor*> (created);
-        EXPECT_NE (editor, nullptr) << "createEditor makes the plug-in's own window";
-        if (editor == nullptr)
-            delete created;
-        return std::unique_ptr<QRVHmx07AudioProcessorEditor> (editor);
-    }
-
-    juce::RangedAudioParameter& param (const char* id) { return *processor.apvts.getParameter (id); }
-    float value (const char* id) { return processor.apvts.getRawParameterValue (id)->load(); }
-    void set (const char* id, float v) { param (id).setValueNotifyingHost (param (id).convertTo0to1 (v)); }
-
     void setLevels (float inL, float inR, float outL, float outR)
     {
         auto& feed = processor.analysisFeed;
@@ -116,9 +101,6 @@ protected:
         feed.outputLevelLeft = outL;
         feed.outputLevelRight = outR;
     }
-
-    juce::ScopedJuceInitialiser_GUI gui;
-    QRVHmx07AudioProcessor processor;
 };
 
 TEST_F (EditorWindow, OpensAt900By580AndCannotBeResized)

@@ -1,0 +1,76 @@
+#pragma once
+
+#include <array>
+#include <functional>
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+/** The processed band as it is drawn over the spectrum: the span between the two edges is shaded
+    and each edge carries a handle that the mouse drags along the log frequency axis. Knows
+    nothing of parameters: the owner gives each edge its range and current frequency and hears of
+    drags through the callbacks. Positions are in the owner's coordinates, with `plot` the
+    spectrum's plot rectangle (20 Hz at its left, 20 kHz at its right). */
+class BandHandles
+{
+public:
+    enum Edge
+    {
+        none = -1,
+        low = 0,
+        high = 1
+    };
+
+    struct Range
+    {
+        float minimumHz = 0.0f, maximumHz = 0.0f, defaultHz = 0.0f;
+    };
+
+    /** Half the width, in pixels, of the zone around a handle that the mouse grabs. */
+    static constexpr float grabDistance = 5.0f;
+
+    static float frequencyToX (juce::Rectangle<float> plot, double hz);
+    static double xToFrequency (juce::Rectangle<float> plot, float x);
+
+    /** Both edges need a range before the band is drawn or can be dragged. */
+    void setRange (Edge, Range);
+    bool isActive() const noexcept;
+
+    /** The edge's frequency, limited to its range; true when it changed. */
+    bool setFrequency (Edge, float hz);
+    float getFrequency (Edge edge) const noexcept { return edges[(size_t) edge].hz; }
+
+    /** The handle under `position`: the nearer one within grabDistance, or none. */
+    Edge edgeAt (juce::Rectangle<float> plot, juce::Point<float> position) const;
+
+    void paintShading (juce::Graphics&, juce::Rectangle<float> plot) const;
+    void paintHandles (juce::Graphics&, juce::Rectangle<float> plot, const juce::Font& labelFont) const;
+
+    // Mouse events, each true when the picture changed.
+    bool mouseMove (juce::Rectangle<float> plot, juce::Point<float> position);
+    bool mouseExit();
+    bool mouseDown (juce::Rectangle<float> plot, juce::Point<float> position);
+    bool mouseDrag (juce::Rectangle<float> plot, juce::Point<float> position);
+    bool mouseUp (juce::Rectangle<float> plot, juce::Point<float> position);
+    bool mouseDoubleClick (juce::Rectangle<float> plot, juce::Point<float> position);
+
+    Edge getHoveredEdge() const noexcept { return hovered; }
+    Edge getDraggedEdge() const noexcept { return dragged; }
+
+    std::function<void (Edge)> onDragStart;      // before the first change of a drag
+    std::function<void (Edge, float hz)> onDrag; // the frequency under the pointer, in range
+    std::function<void (Edge)> onDragEnd;        // after the last change of a drag
+    std::function<void (Edge)> onReset;          // a double-click: back to the default
+
+private:
+    struct EdgeState
+    {
+        Range range;
+        float hz = 0.0f;
+        bool hasRange = false;
+    };
+
+    std::array<EdgeState, 2> edges{};
+    Edge hovered = none, dragged = none;
+    bool dragChanged = false;
+    float pressX = 0.0f;
+};

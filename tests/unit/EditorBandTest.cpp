@@ -1,0 +1,286 @@
+// The band in the spectrum view: the shaded span from Low Cut to High Cut, its two handles
+// dragged with the mouse (one undoable gesture per drag, double-click to the default), the
+// frequency shown while hovering, and the handles following automation. Also the auto gain switch.
+
+#include "editor/Palette.h"
+#include "support/EditorTestSupport.h"
+#include "support/ImageChecks.h"
+
+#include <cmath>
+
+using namespace qrvtest;
+
+namespace
+{
+using Edge = BandHandles::Edge;
+
+/** Drives the spectrum display's mouse handlers as a pointer pressing at `fromX`, moving to
+    `toX` in two steps and releasing there, halfway down the plot. */
+void drag (SpectrumDisplay& display, float fromX, float toX)
+{
+    const float y = display.getPlotArea().getCentreY();
+    display.mouseMove (mouseEventAt (display, fromX, y));
+    display.mouseDown (mouseEventAt (display, fromX, y));
+    display.mouseDrag (mouseEventAt (display, 0.5f * (fromX + toX), y));
+    display.mouseDrag (mouseEventAt (display, toX, y));
+    display.mouseUp (mouseEventAt (display, toX, y));
+}
+
+float handleX (SpectrumDisplay& display, float hz) { return BandHandles::frequencyToX (display.getPlotArea(), hz); }
+} // namespace
+
+class EditorBand : public EditorTest
+{
+};
+
+TEST_F (EditorBand, FrequencyScaleIsLogarithmicFrom20HzTo20kHz)
+{
+    const juce::Rectangle<float> plot (26.0f, 10.0f, 148.0f, 200.0f);
+    EXPECT_FLOAT_EQ (BandHandles::frequencyToX (plot, 20.0), 26.0f);
+    EXPECT_FLOAT_EQ (BandHandles::frequencyToX (plot, 20000.0), 174.0f);
+    EXPECT_NEAR (BandHandles::frequencyToX (plot, 1000.0), 26.0f + 0.566f * 148.0f, 0.05f);
+    for (double hz : { 40.0, 80.0, 150.0, 250.0, 500.0 })
+        EXPECT_NEAR (BandHandles::xToFrequency (plot, BandHandles::frequencyToX (plot, hz)), hz, 1e-6 * hz);
+}
+
+TEST_F (EditorBand, DraggingAHandleSetsItsEdgeToTheFrequencyUnderThePointerInOneUndoStep)
+{
+    auto editor = openEditor();
+    ASSERT_NE (editor, nullptr);
+    auto& display = editor->spectrumDisplay;
+    const auto plot = display.getPlotArea();
+    HostGestures host;
+    processor.addListener (&host);
+
+    struct Case
+    {
+        const char* id;
+        float targetX;    // where the pointer is released
+        float expectedHz; // 0: the frequency under the pointer
+    };
+    const Case cases[] = {
+        { "low_freq", 45.0f, 0.0f },  // about 48.5 Hz
+        { "low_freq", 66.0f, 0.0f },  // about 129 Hz
+        { "low_freq", 30.0f, 40.0f }, // past the range: its end
+        { "high_freq", 90.0f, 0.0f }, // about 397 Hz
+        { "high_freq", 73.0f, 0.0f }, // about 180 Hz
+        { "high_freq", 120.0f, 500.0f }, { "high_freq", 60.0f, 150.0f },
+    };
+    for (const auto& c : cases)
+    {
+        settle();
+        processor.undoManager.clearUndoHistory();
+        const float before = value (c.id);
+        const int begins = host.begins.load();
+
+        drag (display, handleX (display, before), c.targetX);
+        settle();
+
+        const float expected = c.expectedHz > 0.0f ? c.expectedHz : (float) BandHandles::xToFrequency (plot, c.targetX);
+        EXPECT_NEAR (handleX (display, value (c.id)), handleX (display, expected), 1.0f) << c.id << " to " << c.targetX;
+        EXPECT_NEAR (value (c.id), expected, 0.01f) << c.id << " to " << c.targetX;
+        const auto edge = juce::String (c.id) == "low_freq" ? BandHandles::low : BandHandles::high;
+        EXPECT_NEAR (display.band.getFrequency (edge), value (c.id), 1e-3f) << "the handle shows the parameter";
+        EXPECT_EQ (host.begins.load(), begins + 1) << "one gesture per drag";
+        EXPECT_EQ (host.ends.load(), begins + 1);
+
+        // One undo step takes back exactly the drag.
+        ASSERT_TRUE (processor.undoManager.undo());
+        settle();
+        EXPECT_FLOAT_EQ (value (c.id), before) << c.id;
+        EXPECT_FALSE (processor.undoManager.canUndo()) << c.id;
+        ASSERT_TRUE (processor.undoManager.redo());
+        settle();
+        EXPECT_NEAR (value (c.id), expected, 0.01f);
+    }
+
+    // Two drags in a row are two undo steps.
+    set ("low_freq", 80.0f);
+    set ("high_freq", 250.0f);
+    settle();
+    processor.undoManager.clearUndoHistory();
+    drag (display, handleX (display, 80.0f), 45.0f);
+    settle();
+    drag (display, handleX (display, 250.0f), 90.0f);
+    settle();
+    ASSERT_TRUE (processor.undoManager.undo());
+    settle();
+    EXPECT_FLOAT_EQ (value ("high_freq"), 250.0f);
+    EXPECT_LT (value ("low_freq"), 60.0f);
+    ASSERT_TRUE (processor.undoManager.undo());
+    settle();
+    EXPECT_FLOAT_EQ (value ("low_freq"), 80.0f);
+
+    processor.removeListener (&host);
+}
+
+TEST_F (EditorBand, PressesAwayFromTheHandlesAndInTheHarmonicsViewChangeNothing)
+{
+    auto editor = openEditor();
+    ASSERT_NE (editor, nullptr);
+    auto& display = editor->spectrumDisplay;
+    HostGestures host;
+    processor.addListener (&host);
+
+    // 6 px beside the low handle; a click without movement on a handle.
+    drag (display, handleX (display, 80.0f) - 6.0f, 40.0f);
+    const float onHandle = handleX (display, 80.0f);
+    drag (display, onHandle, onHandle);
+
+    editor->viewBox.setSelectedId (2, juce::sendNotificationSync);
+    drag (display, onHandle, 40.0f);
+    display.mouseDoubleClick (mouseEventAt (display, onHandle, 100.0f));
+
+    EXPECT_FLOAT_EQ (value ("low_freq"), 80.0f);
+    EXPECT_EQ (host.begins.load(), 0);
+    EXPECT_EQ (host.changes.load(), 0);
+    processor.removeListener (&host);
+}
+
+TEST_F (EditorBand, DoubleClickReturnsAnEdgeToItsDefault)
+{
+    auto editor = openEditor();
+    ASSERT_NE (editor, nullptr);
+    auto& display = editor->spectrumDisplay;
+    set ("low_freq", 120.0f);
+    set ("high_freq", 400.0f);
+    settle();
+    processor.undoManager.clearUndoHistory();
+
+    display.mouseDoubleClick (mouseEventAt (display, handleX (display, 120.0f), 100.0f));
+    EXPECT_FLOAT_EQ (value ("low_freq"), 80.0f);
+    EXPECT_FLOAT_EQ (value ("high_freq"), 400.0f);
+    settle();
+    display.mouseDoubleClick (mouseEventAt (display, handleX (display, 400.0f) + 3.0f, 100.0f));
+    EXPECT_FLOAT_EQ (value ("high_freq"), 250.0f);
+
+    settle();
+    ASSERT_TRUE (processor.undoManager.undo());
+    settle();
+    EXPECT_FLOAT_EQ (value ("high_freq"), 400.0f);
+    EXPECT_FLOAT_EQ (value ("low_freq"), 80.0f);
+}
+
+TEST_F (EditorBand, HandlesFollowAutomationAndPresets)
+{
+    auto editor = openEditor();
+    ASSERT_NE (editor, nullptr);
+    auto& display = editor->spectrumDisplay;
+
+    set ("low_freq", 40.0f);
+    set ("high_freq", 500.0f);
+    EXPECT_NEAR (display.band.getFrequency (BandHandles::low), 40.0f, 1e-3f);
+    EXPECT_NEAR (display.band.getFrequency (BandHandles::high), 500.0f, 1e-3f);
+
+    // The handle is now grabbed where the new frequency is drawn, and no longer at the old place.
+    const float y = display.getPlotArea().getCentreY();
+    EXPECT_EQ (display.band.edgeAt (display.getPlotArea(), { handleX (display, 40.0f), y }), BandHandles::low);
+    EXPECT_EQ (display.band.edgeAt (display.getPlotArea(), { handleX (display, 80.0f), y }), BandHandles::none);
+
+    // A preset moves them too.
+    processor.presetManager.loadPreset (0);
+    EXPECT_NEAR (display.band.getFrequency (BandHandles::low), value ("low_freq"), 1e-3f);
+    EXPECT_NEAR (display.band.getFrequency (BandHandles::high), value ("high_freq"), 1e-3f);
+
+    // A new editor starts with the current band.
+    set ("low_freq", 100.0f);
+    auto second = openEditor();
+    ASSERT_NE (second, nullptr);
+    EXPECT_NEAR (second->spectrumDisplay.band.getFrequency (BandHandles::low), 100.0f, 1e-3f);
+}
+
+TEST_F (EditorBand, BandIsShadedWithAHandleAtEachEdgeAndHoverShowsTheFrequency)
+{
+    auto editor = openEditor();
+    ASSERT_NE (editor, nullptr);
+    auto& display = editor->spectrumDisplay;
+    // Silence: nothing but grids, labels and the band.
+    auto image = paintToImage (display);
+    saveForInspection (image, "spectrum-band");
+
+    const int lowX = (int) handleX (display, 80.0f);   // 55.7
+    const int highX = (int) handleX (display, 250.0f); // 80.1
+    for (int y : { 40, 100, 190 })
+    {
+        EXPECT_GT (redness (image.getPixelAt (70, y)), 8) << "shaded inside, y " << y;
+        EXPECT_GT (redness (image.getPixelAt (66, y)), 8) << "shaded inside, y " << y;
+        EXPECT_EQ (redness (image.getPixelAt (45, y)), 0) << "not below Low Cut, y " << y;
+        EXPECT_EQ (redness (image.getPixelAt (95, y)), 0) << "not above High Cut, y " << y;
+        EXPECT_GT (image.getPixelAt (lowX, y).getBrightness(), 0.3f) << "low handle, y " << y;
+        EXPECT_GT (image.getPixelAt (highX, y).getBrightness(), 0.3f) << "high handle, y " << y;
+    }
+    EXPECT_EQ (countReddish (image, { 0, 0, 40, 230 }), 0);
+    EXPECT_EQ (countReddish (image, { 100, 0, 100, 230 }), 0);
+
+    // Hovering a handle lights it and writes its frequency beside it, in grey.
+    const auto plot = display.getPlotArea();
+    const juce::Rectangle<int> labelArea (highX + 3, (int) plot.getY() + 8, 40, 10);
+    auto greyInk = [] (const juce::Image& im, juce::Rectangle<int> r)
+    {
+        int ink = 0;
+        for (int y = r.getY(); y < r.getBottom(); ++y)
+            for (int x = r.getX(); x < r.getRight(); ++x)
+                ink += im.getPixelAt (x, y).getBrightness() > 0.3f && redness (im.getPixelAt (x, y)) < 30 ? 1 : 0;
+        return ink;
+    };
+    EXPECT_EQ (greyInk (image, labelArea), 0);
+    display.mouseMove (mouseEventAt (display, handleX (display, 250.0f) + 2.0f, 100.0f));
+    EXPECT_EQ (display.band.getHoveredEdge(), BandHandles::high);
+    EXPECT_EQ (display.getMouseCursor(), juce::MouseCursor (juce::MouseCursor::LeftRightResizeCursor));
+    image = paintToImage (display);
+    saveForInspection (image, "spectrum-band-hover");
+    EXPECT_GT (greyInk (image, labelArea), 10) << "\"250 HZ\" beside the handle";
+
+    display.mouseMove (mouseEventAt (display, 120.0f, 100.0f));
+    EXPECT_EQ (display.band.getHoveredEdge(), BandHandles::none);
+    EXPECT_EQ (greyInk (paintToImage (display), labelArea), 0);
+
+    // The harmonics view shows no band.
+    editor->viewBox.setSelectedId (2, juce::sendNotificationSync);
+    EXPECT_EQ (countReddish (paintToImage (display), display.getLocalBounds()), 0);
+}
+
+TEST_F (EditorBand, AutoGainSwitchTogglesItsParameterAndFollowsIt)
+{
+    auto editor = openEditor();
+    ASSERT_NE (editor, nullptr);
+    auto& sw = editor->autoGainSwitch;
+    HostGestures host;
+    processor.addListener (&host);
+
+    // It sits in the caption row above the waveform, clear of the other controls.
+    EXPECT_EQ (sw.getBounds(), juce::Rectangle<int> (588, 102, 86, 16));
+    for (auto* other : editor->getChildren())
+        if (other != &sw && other != &editor->waveformDisplay)
+        {
+            EXPECT_FALSE (other->getBounds().intersects (sw.getBounds())) << other->getTitle();
+        }
+    EXPECT_EQ (sw.caption, "Auto Gain");
+
+    ASSERT_TRUE (sw.isOn) << "on by default";
+    settle();
+    processor.undoManager.clearUndoHistory();
+    sw.mouseDown (mouseEventAt (sw, 10.0f, 8.0f));
+    EXPECT_FLOAT_EQ (value ("auto_gain"), 0.0f);
+    EXPECT_FALSE (sw.isOn);
+    EXPECT_EQ (host.begins.load(), 1);
+    EXPECT_EQ (host.ends.load(), 1);
+    settle();
+    ASSERT_TRUE (processor.undoManager.undo());
+    EXPECT_FLOAT_EQ (value ("auto_gain"), 1.0f);
+    EXPECT_TRUE (sw.isOn);
+
+    set ("auto_gain", 0.0f);
+    EXPECT_FALSE (sw.isOn) << "automation";
+
+    // Lit: a red lamp; dark: none.
+    auto lit = [&sw]
+    {
+        const auto image = paintToImage (sw);
+        return countReddish (image, { 0, 0, 20, 16 }, 60);
+    };
+    EXPECT_EQ (lit(), 0);
+    set ("auto_gain", 1.0f);
+    EXPECT_GT (lit(), 10);
+    processor.removeListener (&host);
+}
