@@ -1,6 +1,6 @@
 #include "ZoomSetting.h"
 
-#include "plugin/UserDataFolder.h"
+#include "presets/PresetManager.h"
 
 #include <algorithm>
 
@@ -17,7 +17,7 @@ bool ZoomSetting::isChoice (int percent) noexcept
 
 juce::File ZoomSetting::getDefaultFile()
 {
-    const auto folder = getUserDataFolder();
+    const auto folder = PresetManager::getUserDataFolder();
     return folder == juce::File() ? juce::File() : folder.getChildFile ("Editor.settings");
 }
 

@@ -1,6 +1,5 @@
 #include "PresetManager.h"
 
-#include "plugin/UserDataFolder.h"
 #include "plugin/ParameterLayout.h"
 
 namespace
@@ -32,6 +31,14 @@ PresetManager::PresetManager (juce::AudioProcessorValueTreeState& tree, const ju
     if (presetFolder != juce::File())
         (void) presetFolder.createDirectory();
     refreshPresetList();
+}
+
+juce::File PresetManager::getUserDataFolder()
+{
+    const auto base = juce::File::getSpecialLocation (juce::File::userApplicationDataDirectory);
+    if (base == juce::File())
+        return {};
+    return base.getChildFile ("Tovrinel").getChildFile ("QRV-HMX07");
 }
 
 juce::File PresetManager::getDefaultPresetFolder()

@@ -29,6 +29,11 @@ public:
     /** Uses the given folder (an empty File means: no user folder, factory presets only). */
     PresetManager (juce::AudioProcessorValueTreeState& apvts, const juce::File& folder);
 
+    /** The plug-in's per-user folder, <user application data>/Tovrinel/QRV-HMX07, which holds
+        the preset folder and the editor's settings; an empty File when the platform reports no
+        application data folder. */
+    static juce::File getUserDataFolder();
+
     /** <user application data>/Tovrinel/QRV-HMX07/Presets, or an empty File when the
         platform reports no application data folder. */
     static juce::File getDefaultPresetFolder();
