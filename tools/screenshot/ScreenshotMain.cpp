@@ -3,7 +3,9 @@
 // Pictures of the real editor: builds the plug-in's processor and editor in this process (no
 // window, no display needed), plays a few seconds of a generated bass line through the processor
 // at two factory presets while driving the editor's refresh tick on the audio clock, and writes
-// PNG files of the whole editor at 1x and 2x. Prints the editor's paint and tick times.
+// PNG files of the whole editor at 100 % and at 200 % zoom (<name>.png, <name>-200.png). Prints
+// the editor's paint times at both zooms and its tick time. The person's remembered zoom is
+// neither used nor changed.
 
 #include "BassLine.h"
 #include "editor/PluginEditor.h"
@@ -134,15 +136,17 @@ int main (int argc, char** argv)
             std::fputs ("the processor made no editor\n", stderr);
             return 1;
         }
+        editor->setZoom (100, false);
         editor->viewBox.setSelectedId (shot.viewId, juce::sendNotificationSync);
 
         clockMs = play (processor, *editor, bass, playSeconds, clockMs);
 
-        for (const float scale : { 1.0f, 2.0f })
+        for (const int zoom : { 100, 200 })
         {
-            const auto image = editor->createComponentSnapshot (editor->getLocalBounds(), true, scale);
+            editor->setZoom (zoom, false);
+            const auto image = editor->createComponentSnapshot (editor->getLocalBounds(), true, 1.0f);
             const auto file =
-                outputFolder.getChildFile (juce::String (shot.fileStem) + (scale > 1.0f ? "@2x" : "") + ".png");
+                outputFolder.getChildFile (juce::String (shot.fileStem) + (zoom != 100 ? "-200" : "") + ".png");
             if (! writePng (image, file))
             {
                 std::fprintf (stderr, "cannot write %s\n", file.getFullPathName().toRawUTF8());
@@ -153,18 +157,21 @@ int main (int argc, char** argv)
                          image.getWidth(), image.getHeight(), (long long) file.getSize(), shot.preset,
                          shot.viewId == 1 ? "spectrum" : "harmonics");
         }
+        editor->setZoom (100, false);
 
         // What one frame costs on the message thread.
-        const auto paintMs = [&editor] (float scale)
+        const auto paintMs = [&editor] (int zoom)
         {
-            juce::Image image (juce::Image::ARGB, juce::roundToInt (900 * scale), juce::roundToInt (580 * scale), true);
-            return timeMs (30,
-                           [&]
-                           {
-                               juce::Graphics g (image);
-                               g.addTransform (juce::AffineTransform::scale (scale));
-                               editor->paintEntireComponent (g, true);
-                           });
+            editor->setZoom (zoom, false);
+            juce::Image image (juce::Image::ARGB, editor->getWidth(), editor->getHeight(), true);
+            const double ms = timeMs (30,
+                                      [&]
+                                      {
+                                          juce::Graphics g (image);
+                                          editor->paintEntireComponent (g, true);
+                                      });
+            editor->setZoom (100, false);
+            return ms;
         };
         // The tick alone (spectrum analysis included): four audio blocks before each one give it a
         // fresh 2048-sample block to analyse.
@@ -180,8 +187,9 @@ int main (int argc, char** argv)
             }
             tickTimes.push_back (timeMs (1, [&] { editor->refresh (clockMs += 33); }));
         }
-        std::printf ("  whole-editor paint: %.2f ms at 1x, %.2f ms at 2x; refresh tick: %.3f ms (medians of 30)\n",
-                     paintMs (1.0f), paintMs (2.0f), median (tickTimes));
+        std::printf (
+            "  whole-editor paint: %.2f ms at 100 %%, %.2f ms at 200 %%; refresh tick: %.3f ms (medians of 30)\n",
+            paintMs (100), paintMs (200), median (tickTimes));
 
         processor.editorBeingDeleted (editor.get());
     }
