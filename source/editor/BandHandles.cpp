@@ -46,6 +46,25 @@ bool BandHandles::setFrequency (Edge edge, float hz)
     return true;
 }
 
+bool BandHandles::setByKeyboard (Edge edge, float hz)
+{
+    auto& e = edges[(size_t) edge];
+    if (! e.hasRange || ! std::isfinite (hz))
+        return false;
+    const float limited = juce::jlimit (e.range.minimumHz, e.range.maximumHz, hz);
+    if (juce::exactlyEqual (limited, e.hz))
+        return false;
+
+    e.hz = limited;
+    if (onDragStart)
+        onDragStart (edge);
+    if (onDrag)
+        onDrag (edge, limited);
+    if (onDragEnd)
+        onDragEnd (edge);
+    return true;
+}
+
 BandHandles::Edge BandHandles::edgeAt (juce::Rectangle<float> plot, juce::Point<float> position) const
 {
     if (! isActive() || position.y < plot.getY() || position.y > plot.getBottom())
@@ -84,7 +103,7 @@ void BandHandles::paintHandles (juce::Graphics& g, juce::Rectangle<float> plot, 
     for (auto edge : { low, high })
     {
         const float x = frequencyToX (plot, edges[(size_t) edge].hz);
-        const bool active = edge == hovered || edge == dragged;
+        const bool active = edge == hovered || edge == dragged || edge == focused;
 
         // Light lines, so they stand out on the red bars; brighter with a glow while in hand.
         if (active)

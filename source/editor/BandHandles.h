@@ -33,11 +33,20 @@ public:
 
     /** Both edges need a range before the band is drawn or can be dragged. */
     void setRange (Edge, Range);
+    Range getRange (Edge edge) const noexcept { return edges[(size_t) edge].range; }
     bool isActive() const noexcept;
 
     /** The edge's frequency, limited to its range; true when it changed. */
     bool setFrequency (Edge, float hz);
     float getFrequency (Edge edge) const noexcept { return edges[(size_t) edge].hz; }
+
+    /** Moves an edge to `hz` (limited to its range) as one complete gesture, through the drag
+        callbacks; true when it changed. For the keyboard. */
+    bool setByKeyboard (Edge, float hz);
+
+    /** The edge whose control has keyboard focus; drawn like a hovered one. */
+    void setFocusedEdge (Edge edge) noexcept { focused = edge; }
+    Edge getFocusedEdge() const noexcept { return focused; }
 
     /** The handle under `position`: the nearer one within grabDistance, or none. */
     Edge edgeAt (juce::Rectangle<float> plot, juce::Point<float> position) const;
@@ -70,7 +79,7 @@ private:
     };
 
     std::array<EdgeState, 2> edges{};
-    Edge hovered = none, dragged = none;
+    Edge hovered = none, dragged = none, focused = none;
     bool dragChanged = false;
     float pressX = 0.0f;
 };

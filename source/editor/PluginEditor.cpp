@@ -67,6 +67,7 @@ QRVHmx07AudioProcessorEditor::QRVHmx07AudioProcessorEditor (QRVHmx07AudioProcess
     viewBox.onChange = [this]
     {
         spectrumDisplay.viewMode = viewBox.getSelectedId() == 2 ? 1 : 0;
+        spectrumDisplay.updateBandControls();
         spectrumDisplay.repaint();
     };
     addAndMakeVisible (viewBox);
@@ -151,8 +152,8 @@ QRVHmx07AudioProcessorEditor::QRVHmx07AudioProcessorEditor (QRVHmx07AudioProcess
     setWantsKeyboardFocus (true);
     int focusOrder = 0;
     for (juce::Component* c : std::initializer_list<juce::Component*>{
-             &presetBar, &oversamplingSelector, &powerButton, &modeBox, &autoGainSwitch, &viewBox, &driveKnob,
-             &toneKnob, &mixKnob, &outputKnob, &presenceKnob })
+             &presetBar, &oversamplingSelector, &powerButton, &modeBox, &autoGainSwitch, &viewBox, &spectrumDisplay,
+             &driveKnob, &toneKnob, &mixKnob, &outputKnob, &presenceKnob })
         c->setExplicitFocusOrder (++focusOrder);
 
     modeBox.setTitle ("Mode");
@@ -183,13 +184,7 @@ void QRVHmx07AudioProcessorEditor::attachBandHandles()
     band.setRange (BandHandles::high, rangeOf (*high));
 
     const auto follow = [this] (BandHandles::Edge edge)
-    {
-        return [this, edge] (float hz)
-        {
-            if (spectrumDisplay.band.setFrequency (edge, hz))
-                spectrumDisplay.repaint();
-        };
-    };
+    { return [this, edge] (float hz) { spectrumDisplay.setBandFrequency (edge, hz); }; };
     lowFreqAttachment =
         std::make_unique<juce::ParameterAttachment> (*low, follow (BandHandles::low), apvts.undoManager);
     highFreqAttachment =
@@ -204,6 +199,7 @@ void QRVHmx07AudioProcessorEditor::attachBandHandles()
     band.onDrag = [attachmentOf] (BandHandles::Edge edge, float hz)
     { attachmentOf (edge).setValueAsPartOfGesture (hz); };
     band.onDragEnd = [attachmentOf] (BandHandles::Edge edge) { attachmentOf (edge).endGesture(); };
+    spectrumDisplay.updateBandControls();
     band.onReset = [attachmentOf, defaults = std::array<float, 2>{ rangeOf (*low).defaultHz,
                                                                    rangeOf (*high).defaultHz }] (BandHandles::Edge edge)
     { attachmentOf (edge).setValueAsCompleteGesture (defaults[(size_t) edge]); };

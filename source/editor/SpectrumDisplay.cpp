@@ -27,7 +27,36 @@ constexpr FrequencyMark frequencyMarks[] = { { 20.0, "20" },   { 100.0, "100" },
 constexpr const char* harmonicLabels[] = { "F", "2", "3", "4", "5" };
 } // namespace
 
-SpectrumDisplay::SpectrumDisplay() { setTitle ("Analyzer"); }
+SpectrumDisplay::SpectrumDisplay()
+{
+    setTitle ("Analyzer");
+    addChildComponent (lowEdgeControl);
+    addChildComponent (highEdgeControl);
+}
+
+void SpectrumDisplay::resized() { updateBandControls(); }
+
+void SpectrumDisplay::setBandFrequency (BandHandles::Edge edge, float hz)
+{
+    if (! band.setFrequency (edge, hz))
+        return;
+    updateBandControls();
+    repaint();
+}
+
+void SpectrumDisplay::updateBandControls()
+{
+    const bool shown = showsSpectrum() && band.isActive();
+    const auto plot = getPlotArea();
+    for (auto* control : { &lowEdgeControl, &highEdgeControl })
+    {
+        const float x = BandHandles::frequencyToX (plot, band.getFrequency (control->edge));
+        control->setBounds (juce::Rectangle<float> (x - BandHandles::grabDistance, plot.getY(),
+                                                    2.0f * BandHandles::grabDistance, plot.getHeight())
+                                .toNearestInt());
+        control->setVisible (shown);
+    }
+}
 
 juce::Rectangle<float> SpectrumDisplay::getPlotArea() const
 {
@@ -70,7 +99,10 @@ void SpectrumDisplay::mouseDown (const juce::MouseEvent& e)
 void SpectrumDisplay::mouseDrag (const juce::MouseEvent& e)
 {
     if (band.mouseDrag (getPlotArea(), e.position))
+    {
+        updateBandControls();
         repaint();
+    }
 }
 
 void SpectrumDisplay::mouseUp (const juce::MouseEvent& e)

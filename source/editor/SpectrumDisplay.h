@@ -1,6 +1,7 @@
 #pragma once
 
 #include "dsp/SpectrumAnalyser.h"
+#include "editor/BandEdgeControl.h"
 #include "editor/BandHandles.h"
 
 #include <array>
@@ -27,6 +28,15 @@ public:
     /** The plot rectangle of both views, in local coordinates. */
     juce::Rectangle<float> getPlotArea() const;
 
+    void resized() override;
+
+    /** Sets a band edge from its parameter: moves its handle and repaints. */
+    void setBandFrequency (BandHandles::Edge, float hz);
+
+    /** Shows the two edges' keyboard controls exactly while the band is shown, over their
+        handles. Call after changing the view or the band's ranges. */
+    void updateBandControls();
+
     /** True when the spectrum view (with the band) is the one drawn. */
     bool showsSpectrum() const noexcept { return viewMode == 0 && analyser != nullptr; }
 
@@ -37,6 +47,8 @@ public:
     std::array<float, SpectrumAnalyser::numResults> harmonics{}; // copy of the analyser's smoothedResults
     int viewMode = 0;                                            // 0 spectrum, anything else harmonics
     BandHandles band;
+    BandEdgeControl lowEdgeControl{ band, BandHandles::low, "Low Cut", 1.0f, 0.1f };
+    BandEdgeControl highEdgeControl{ band, BandHandles::high, "High Cut", 5.0f, 0.5f };
 
 private:
     void updateCursor();

@@ -391,8 +391,8 @@ TEST_F (EditorOnScreen, TabWalksTheControlsAndTheFocusedOneIsOutlined)
     EXPECT_TRUE (editor->oversamplingSelector.hasKeyboardFocus (false));
     EXPECT_FALSE (outlined());
 
-    // Onwards to the knobs: an arrow steps the focused one.
-    for (int i = 0; i < 5; ++i)
+    // Onwards past the band edges to the knobs: an arrow steps the focused one.
+    for (int i = 0; i < 7; ++i)
         press (*editor, juce::KeyPress (juce::KeyPress::tabKey));
     ASSERT_TRUE (editor->driveKnob.slider.hasKeyboardFocus (false));
     press (*editor, juce::KeyPress (juce::KeyPress::upKey));

@@ -41,10 +41,24 @@ TEST_F (EditorKeyboard, EveryControlTakesFocusInVisualOrder)
     auto& bar = e.presetBar;
 
     const std::vector<juce::Component*> expected{
-        &bar.presetBox,         &bar.prevButton,    &bar.nextButton,   &bar.saveButton,
-        &bar.deleteButton,      &bar.undoButton,    &bar.redoButton,   &e.oversamplingSelector,
-        &e.powerButton,         &e.modeBox,         &e.autoGainSwitch, &e.viewBox,
-        &e.driveKnob.slider,    &e.toneKnob.slider, &e.mixKnob.slider, &e.outputKnob.slider,
+        &bar.presetBox,
+        &bar.prevButton,
+        &bar.nextButton,
+        &bar.saveButton,
+        &bar.deleteButton,
+        &bar.undoButton,
+        &bar.redoButton,
+        &e.oversamplingSelector,
+        &e.powerButton,
+        &e.modeBox,
+        &e.autoGainSwitch,
+        &e.viewBox,
+        &e.spectrumDisplay.lowEdgeControl,
+        &e.spectrumDisplay.highEdgeControl,
+        &e.driveKnob.slider,
+        &e.toneKnob.slider,
+        &e.mixKnob.slider,
+        &e.outputKnob.slider,
         &e.presenceKnob.slider,
     };
     const auto order = focusOrder (e);
@@ -117,6 +131,72 @@ TEST_F (EditorKeyboard, ArrowsStepEachKnobHomeAndEndGoToItsEnds)
         EXPECT_FALSE (slider.keyPressed (key (juce::KeyPress::upKey, juce::ModifierKeys::ctrlModifier)));
         EXPECT_FALSE (slider.keyPressed (key (juce::KeyPress::spaceKey)));
     }
+    processor.removeListener (&host);
+}
+
+TEST_F (EditorKeyboard, ArrowsStepEachBandEdgeWhichHidesWithTheBand)
+{
+    auto editor = openEditor();
+    ASSERT_NE (editor, nullptr);
+    auto& display = editor->spectrumDisplay;
+    HostGestures host;
+    processor.addListener (&host);
+
+    struct Case
+    {
+        BandEdgeControl* control;
+        const char* id;
+        float start, step, fineStep, minimum, maximum;
+    };
+    const Case cases[] = {
+        { &display.lowEdgeControl, "low_freq", 80.0f, 1.0f, 0.1f, 40.0f, 150.0f },
+        { &display.highEdgeControl, "high_freq", 250.0f, 5.0f, 0.5f, 150.0f, 500.0f },
+    };
+    for (const auto& c : cases)
+    {
+        settle();
+        processor.undoManager.clearUndoHistory();
+        const int begins = host.begins.load();
+        const std::pair<juce::KeyPress, float> presses[] = {
+            { key (juce::KeyPress::upKey), c.start + c.step },
+            { key (juce::KeyPress::rightKey, shift), c.start + c.step + c.fineStep },
+            { key (juce::KeyPress::leftKey), c.start + c.fineStep },
+            { key (juce::KeyPress::downKey, shift), c.start },
+        };
+        for (const auto& [press, expected] : presses)
+        {
+            ASSERT_TRUE (c.control->keyPressed (press)) << c.id;
+            EXPECT_NEAR (value (c.id), expected, 1e-3f) << c.id << " after " << press.getTextDescription();
+            settle();
+        }
+        EXPECT_EQ (host.begins.load(), begins + 4) << c.id << ": one gesture per key";
+        EXPECT_EQ (host.ends.load(), host.begins.load());
+
+        ASSERT_TRUE (c.control->keyPressed (key (juce::KeyPress::endKey)));
+        EXPECT_FLOAT_EQ (value (c.id), c.maximum);
+        settle();
+        ASSERT_TRUE (c.control->keyPressed (key (juce::KeyPress::homeKey)));
+        EXPECT_FLOAT_EQ (value (c.id), c.minimum);
+        settle();
+        ASSERT_TRUE (processor.undoManager.undo());
+        EXPECT_FLOAT_EQ (value (c.id), c.maximum) << "each key is its own undo step";
+        EXPECT_FALSE (c.control->keyPressed (key ('a')));
+
+        // The control sits over its handle, wherever automation puts it.
+        set (c.id, c.minimum + 0.5f * (c.maximum - c.minimum));
+        const float x = BandHandles::frequencyToX (display.getPlotArea(), value (c.id));
+        EXPECT_NEAR ((float) c.control->getBounds().getCentreX(), x, 1.0f) << c.id;
+    }
+
+    // Only while the band is shown.
+    EXPECT_TRUE (display.lowEdgeControl.isVisible());
+    editor->viewBox.setSelectedId (2, juce::sendNotificationSync);
+    EXPECT_FALSE (display.lowEdgeControl.isVisible());
+    EXPECT_FALSE (display.highEdgeControl.isVisible());
+    for (auto* c : focusOrder (*editor))
+        EXPECT_NE (c->getParentComponent(), &display);
+    editor->viewBox.setSelectedId (1, juce::sendNotificationSync);
+    EXPECT_TRUE (display.highEdgeControl.isVisible());
     processor.removeListener (&host);
 }
 
@@ -216,6 +296,21 @@ TEST_F (EditorKeyboard, ControlsTellAssistiveTechnologiesTheirTitlesValuesAndRol
     EXPECT_FLOAT_EQ (value ("oversampling"), 3.0f);
     oversampling->getValueInterface()->setValueAsString ("16X");
     EXPECT_FLOAT_EQ (value ("oversampling"), 3.0f) << "not a choice";
+
+    // The band edges: sliders in Hz.
+    for (auto* edge : { &editor->spectrumDisplay.lowEdgeControl, &editor->spectrumDisplay.highEdgeControl })
+    {
+        auto handler = accessibilityOf (*edge);
+        EXPECT_EQ (handler->getRole(), juce::AccessibilityRole::slider);
+        ASSERT_NE (handler->getValueInterface(), nullptr);
+        EXPECT_EQ (handler->getTitle(), edge == &editor->spectrumDisplay.lowEdgeControl ? "Low Cut" : "High Cut");
+    }
+    auto low = accessibilityOf (editor->spectrumDisplay.lowEdgeControl);
+    EXPECT_DOUBLE_EQ (low->getValueInterface()->getCurrentValue(), 80.0);
+    EXPECT_EQ (low->getValueInterface()->getRange().getMinimumValue(), 40.0);
+    EXPECT_EQ (low->getValueInterface()->getRange().getMaximumValue(), 150.0);
+    low->getValueInterface()->setValue (100.0);
+    EXPECT_FLOAT_EQ (value ("low_freq"), 100.0f);
 
     EXPECT_EQ (editor->modeBox.getTitle(), "Mode");
     EXPECT_EQ (editor->viewBox.getTitle(), "View");
