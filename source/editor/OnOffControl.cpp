@@ -29,6 +29,7 @@ OnOffControl::OnOffControl (const juce::String& title)
 {
     setTitle (title);
     setWantsKeyboardFocus (true);
+    setMouseClickGrabsKeyboardFocus (false); // a click is not a reason to mark it
 }
 
 void OnOffControl::setOn (bool on)

@@ -29,6 +29,18 @@ void QRVKnob::setKeyboardSteps (double step, double fineStep)
     slider.fineStep = fineStep;
 }
 
+void QRVKnob::KnobSlider::focusGained (FocusChangeType cause)
+{
+    focusFromKeyboard = cause != focusChangedByMouseClick;
+    Slider::focusGained (cause);
+}
+
+void QRVKnob::KnobSlider::focusLost (FocusChangeType cause)
+{
+    focusFromKeyboard = false;
+    Slider::focusLost (cause);
+}
+
 bool QRVKnob::KnobSlider::keyPressed (const juce::KeyPress& key)
 {
     const auto mods = key.getModifiers();
@@ -86,7 +98,7 @@ void QRVKnob::paint (juce::Graphics& g)
                                                     juce::jmax (0.0f, valueH - 2.0f)),
                             2.0f);
 
-    if (slider.hasKeyboardFocus (false))
+    if (slider.showsFocus())
         drawFocusOutline (g,
                           juce::Rectangle<float> (0.18f * w, h - valueH + 1.0f, juce::jmax (0.0f, 0.64f * w),
                                                   juce::jmax (0.0f, valueH - 2.0f)),

@@ -23,8 +23,17 @@ public:
     {
     public:
         bool keyPressed (const juce::KeyPress&) override;
+        void focusGained (FocusChangeType) override;
+        void focusLost (FocusChangeType) override;
+
+        /** True while it has keyboard focus that a click did not give it: the knob is then
+            outlined (a click keeps the arrows working without marking the knob). */
+        bool showsFocus() const noexcept { return focusFromKeyboard; }
 
         double step = 0.0, fineStep = 0.0; // 0: a hundredth and a thousandth of the range
+
+    private:
+        bool focusFromKeyboard = false;
     };
 
     KnobSlider slider;

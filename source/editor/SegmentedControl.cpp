@@ -29,7 +29,11 @@ private:
 };
 } // namespace
 
-SegmentedControl::SegmentedControl() { setWantsKeyboardFocus (true); }
+SegmentedControl::SegmentedControl()
+{
+    setWantsKeyboardFocus (true);
+    setMouseClickGrabsKeyboardFocus (false); // a click is not a reason to mark it
+}
 
 std::unique_ptr<juce::AccessibilityHandler> SegmentedControl::createAccessibilityHandler()
 {

@@ -395,6 +395,15 @@ TEST_F (EditorOnScreen, TabWalksTheControlsAndTheFocusedOneIsOutlined)
     for (int i = 0; i < 7; ++i)
         press (*editor, juce::KeyPress (juce::KeyPress::tabKey));
     ASSERT_TRUE (editor->driveKnob.slider.hasKeyboardFocus (false));
+    EXPECT_TRUE (editor->driveKnob.slider.showsFocus()) << "reached by Tab: outlined";
     press (*editor, juce::KeyPress (juce::KeyPress::upKey));
     EXPECT_NEAR (processor.apvts.getRawParameterValue ("drive")->load(), 2.1f, 1e-4f);
+
+    // A click on a knob gives it the keys but no outline; a click on a button takes no focus.
+    click (*editor, { 374.0f + 75.0f, 388.0f + 50.0f });
+    EXPECT_TRUE (editor->mixKnob.slider.hasKeyboardFocus (false));
+    EXPECT_FALSE (editor->mixKnob.slider.showsFocus());
+    click (*editor, { 862.0f, 50.0f });
+    EXPECT_TRUE (editor->mixKnob.slider.hasKeyboardFocus (false));
+    EXPECT_FLOAT_EQ (processor.apvts.getRawParameterValue ("bypass")->load(), 1.0f);
 }
