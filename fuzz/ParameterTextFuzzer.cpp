@@ -24,15 +24,13 @@ extern "C" int LLVMFuzzerTestOneInput (const std::uint8_t* data, std::size_t siz
         if (! std::isfinite (value) || value < 0.0f || value > 1.0f)
             qrvfuzz::fail ("text gave a normalised value outside 0..1");
 
-        // The value's own text reads back as the same value ("mix" shows percent but reads
-        // plain numbers, so only the other parameters are checked for this).
+        // The value's own text reads back as the same value ("mix" shows whole percent without
+        // its unit, so it reads its text back with "%": a bare "1" would be a fraction).
         const auto shown = ranged->getText (value, 0);
-        if (ranged->getParameterID() != "mix")
-        {
-            const float again = ranged->getValueForText (shown);
-            if (ranged->getText (again, 0) != shown)
-                qrvfuzz::fail ("a value's own text does not read back as that value");
-        }
+        const juce::String unit = ranged->getParameterID() == "mix" ? "%" : "";
+        const float again = ranged->getValueForText (shown + unit);
+        if (ranged->getText (again, 0) != shown)
+            qrvfuzz::fail ("a value's own text does not read back as that value");
 
         // Numbers are cut to the length the host asks for.
         if (dynamic_cast<juce::AudioParameterFloat*> (ranged) != nullptr && ranged->getParameterID() != "mix"
