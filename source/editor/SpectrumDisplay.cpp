@@ -92,6 +92,8 @@ void SpectrumDisplay::mouseExit (const juce::MouseEvent&)
 
 void SpectrumDisplay::mouseDown (const juce::MouseEvent& e)
 {
+    if (e.mods.isPopupMenu()) // a right click is not a drag
+        return;
     if (showsSpectrum() && band.mouseDown (getPlotArea(), e.position))
         repaint();
 }

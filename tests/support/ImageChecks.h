@@ -177,10 +177,11 @@ inline void saveForInspection (const juce::Image& image, const juce::String& nam
 }
 
 /** A mouse event at local position (x, y) of `component`, from the main mouse source. */
-inline juce::MouseEvent mouseEventAt (juce::Component& component, float x, float y)
+inline juce::MouseEvent mouseEventAt (juce::Component& component, float x, float y,
+                                      juce::ModifierKeys mods = juce::ModifierKeys())
 {
     const auto now = juce::Time::getCurrentTime();
-    return juce::MouseEvent (juce::Desktop::getInstance().getMainMouseSource(), { x, y }, juce::ModifierKeys(),
+    return juce::MouseEvent (juce::Desktop::getInstance().getMainMouseSource(), { x, y }, mods,
                              juce::MouseInputSource::defaultPressure, juce::MouseInputSource::defaultOrientation,
                              juce::MouseInputSource::defaultRotation, juce::MouseInputSource::defaultTiltX,
                              juce::MouseInputSource::defaultTiltY, &component, &component, now, { x, y }, now, 1,

@@ -127,6 +127,12 @@ TEST_F (EditorBand, PressesAwayFromTheHandlesAndInTheHarmonicsViewChangeNothing)
     const float onHandle = handleX (display, 80.0f);
     drag (display, onHandle, onHandle);
 
+    // A right-button drag on a handle.
+    const juce::ModifierKeys right (juce::ModifierKeys::rightButtonModifier);
+    display.mouseDown (mouseEventAt (display, onHandle, 100.0f, right));
+    display.mouseDrag (mouseEventAt (display, 40.0f, 100.0f, right));
+    display.mouseUp (mouseEventAt (display, 40.0f, 100.0f, right));
+
     editor->viewBox.setSelectedId (2, juce::sendNotificationSync);
     drag (display, onHandle, 40.0f);
     display.mouseDoubleClick (mouseEventAt (display, onHandle, 100.0f));
