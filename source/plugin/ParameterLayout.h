@@ -28,21 +28,3 @@ juce::String mixValueToText (float value, int maximumStringLength);
 /** Typed "mix" text: "50" and "50%" give 0.5; a number of at most 1 without "%" is already a
     fraction ("0.5" gives 0.5). Text that is not a number gives 0; the range clamps the rest. */
 float mixValueFromText (const juce::String& text);
-
-/** Parses the text of a stored state or preset file. Refused, because the framework's XML parser
-    mishandles them: text that is not strict UTF-8 (the parser steps over its end), and text with
-    a processing instruction ("<?...?>") anywhere but in a leading XML declaration (the parser
-    loops for ever on one followed by text inside an element). */
-std::unique_ptr<juce::XmlElement> parseStoredDocument (const juce::String& text);
-
-/** True when `xml` is a stored parameter tree: its root tag is exactly the tree's type. */
-bool isParameterDocument (const juce::XmlElement& xml, const juce::AudioProcessorValueTreeState& apvts);
-
-/** Prepares a stored parameter document (host state or preset file, root PARAMETERS) for
-    `replaceState`:
-    - a PARAM whose value is not a number is dropped, so damaged data cannot poison a parameter
-      (and the audio) with NaN, and so is any other element carrying an id;
-    - every parameter the document does not mention gets a PARAM with its current value, so it
-      keeps that value (the tree alone would reset it to its default).
-    A PARAM that is present without a value still restores that parameter's default. */
-void prepareStoredParameters (juce::XmlElement& parametersXml, juce::AudioProcessorValueTreeState& apvts);

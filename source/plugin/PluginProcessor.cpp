@@ -1,28 +1,29 @@
 #include "PluginProcessor.h"
 #include "ParameterLayout.h"
+#include "StoredParameters.h"
 #include "editor/PluginEditor.h"
 
 #include <cmath>
 
 namespace
 {
-/** The framework's getXmlFromBinary (magic, length, text), refusing text that is not valid UTF-8
-    (the framework's XML parser steps over the end of a string ending in a broken multi-byte
-    sequence) and text the parser cannot take (see parseStoredDocument). */
-std::unique_ptr<juce::XmlElement> readStateXml (const void* data, int sizeInBytes)
+/** The text of a framework state blob (getXmlFromBinary's magic, length, text), refusing text
+    that is not valid UTF-8 (the framework's XML parser steps over the end of a string ending in a
+    broken multi-byte sequence); readStoredParameters checks the rest. */
+juce::String readStateText (const void* data, int sizeInBytes)
 {
     constexpr juce::uint32 magic = 0x21324356;
     if (data == nullptr || sizeInBytes <= 8 || juce::ByteOrder::littleEndianInt (data) != magic)
-        return nullptr;
+        return {};
     const auto length = (int) juce::ByteOrder::littleEndianInt (juce::addBytesToPointer (data, 4));
     if (length <= 0)
-        return nullptr;
+        return {};
 
     const auto* text = static_cast<const char*> (data) + 8;
     const int textSize = juce::jmin (sizeInBytes - 8, length);
     if (! juce::CharPointer_UTF8::isValidString (text, textSize))
-        return nullptr;
-    return parseStoredDocument (juce::String::fromUTF8 (text, textSize));
+        return {};
+    return juce::String::fromUTF8 (text, textSize);
 }
 } // namespace
 
@@ -154,10 +155,11 @@ void QRVHmx07AudioProcessor::getStateInformation (juce::MemoryBlock& destData)
 
 void QRVHmx07AudioProcessor::setStateInformation (const void* data, int sizeInBytes)
 {
-    auto xml = readStateXml (data, sizeInBytes);
-    if (xml == nullptr || ! isParameterDocument (*xml, apvts))
+    const auto text = readStateText (data, sizeInBytes);
+    if (text.isEmpty())
         return;
 
-    prepareStoredParameters (*xml, apvts);
-    apvts.replaceState (juce::ValueTree::fromXml (*xml));
+    const auto stored = readStoredParameters (text, apvts);
+    if (stored.tree != nullptr)
+        apvts.replaceState (juce::ValueTree::fromXml (*stored.tree));
 }

@@ -1,6 +1,7 @@
 #include "PresetManager.h"
 
 #include "plugin/ParameterLayout.h"
+#include "plugin/StoredParameters.h"
 
 namespace
 {
@@ -133,15 +134,9 @@ void PresetManager::loadPreset (int index)
         return;
     }
 
-    const auto xml = parseStoredDocument (entry.file.loadFileAsString());
-
-    // Only a parameter tree may replace the parameter tree: any other root (also one differing
-    // only in case) would change the tree's type and make every later host state unreadable.
-    if (xml == nullptr || ! isParameterDocument (*xml, apvts))
-        return;
-
-    prepareStoredParameters (*xml, apvts);
-    apvts.replaceState (juce::ValueTree::fromXml (*xml));
+    const auto stored = readStoredParameters (entry.file.loadFileAsString(), apvts);
+    if (stored.tree != nullptr)
+        apvts.replaceState (juce::ValueTree::fromXml (*stored.tree));
 }
 
 bool PresetManager::savePreset (const juce::String& name)

@@ -1,6 +1,7 @@
 #include "ParameterSettings.h"
 
 #include "plugin/ParameterLayout.h"
+#include "plugin/StoredParameters.h"
 #include "presets/PresetManager.h"
 
 #include <cerrno>
@@ -280,21 +281,27 @@ Checked<ParameterValues> readPresetFile (const ParameterTable& table, const juce
     if (file.getSize() > maximumPresetSize)
         return Result::fail ("not a preset file (too large): " + path);
 
-    juce::XmlDocument document (file);
-    const auto xml = document.getDocumentElement();
-    if (xml == nullptr)
+    // Read as the plug-in reads a preset file, so a file it refuses is refused here too, and a
+    // damaged one cannot hang or crash the parser.
+    LayoutHolder holder;
+    const auto stored = readStoredParameters (file.loadFileAsString(), holder.apvts);
+    if (stored.refusal == StoredParameters::Refusal::otherRoot)
+        return Result::fail ("not a QRV-HMX07 preset: " + path + " " + stored.error);
+    if (stored.tree == nullptr)
+        return Result::fail ("cannot read the preset file " + path + ": " + stored.error);
+
+    for (const auto& tag : stored.strayElements)
+        warnings.add ("ignoring the <" + tag + "> element in " + file.getFileName());
+    for (const auto& id : stored.unusableValues)
     {
-        const auto why = document.getLastParseError();
-        return Result::fail ("cannot read the preset file " + path + ": "
-                             + (why.isNotEmpty() ? why : juce::String ("not an XML file")));
+        if (table.find (id) == nullptr)
+            warnings.add ("ignoring the unknown parameter \"" + id + "\" in " + file.getFileName());
+        else
+            return Result::fail ("broken preset file " + path + ": the value of " + id + " is not a number");
     }
 
-    if (! xml->hasTagName ("PARAMETERS"))
-        return Result::fail ("not a QRV-HMX07 preset: " + path + " has a <" + xml->getTagName()
-                             + "> root element instead of <PARAMETERS>");
-
     ParameterValues values;
-    for (auto* element : xml->getChildIterator())
+    for (auto* element : stored.tree->getChildIterator())
     {
         if (! element->hasTagName ("PARAM"))
         {
@@ -305,6 +312,9 @@ Checked<ParameterValues> readPresetFile (const ParameterTable& table, const juce
         const auto id = element->getStringAttribute ("id");
         if (id.isEmpty())
             return Result::fail ("broken preset file " + path + ": a PARAM element has no id");
+        // Parameters the file does not set keep their defaults, as in the plug-in.
+        if (stored.added.contains (id))
+            continue;
 
         const auto* spec = table.find (id);
         if (spec == nullptr)

@@ -362,6 +362,13 @@ TEST (RenderTool, BadRequestsFailWithoutWritingAnything)
     ASSERT_TRUE (outOfRange.replaceWithText ("<PARAMETERS><PARAM id=\"drive\" value=\"50\"/></PARAMETERS>"));
     const auto notNumber = dir.getChildFile ("fail-nan.qrvpreset");
     ASSERT_TRUE (notNumber.replaceWithText ("<PARAMETERS><PARAM id=\"mix\" value=\"loud\"/></PARAMETERS>"));
+    const auto nanValue = dir.getChildFile ("fail-nanvalue.qrvpreset");
+    ASSERT_TRUE (nanValue.replaceWithText ("<PARAMETERS><PARAM id=\"drive\" value=\"nan\"/></PARAMETERS>"));
+    const auto lowerCaseRoot = dir.getChildFile ("fail-lower.qrvpreset");
+    ASSERT_TRUE (lowerCaseRoot.replaceWithText ("<parameters><PARAM id=\"drive\" value=\"5\"/></parameters>"));
+    // The framework's parser loops for ever on this one.
+    const auto instruction = dir.getChildFile ("fail-instruction.qrvpreset");
+    ASSERT_TRUE (instruction.replaceWithText ("<PARAMETERS><?a?>b<PARAM id=\"drive\" value=\"7\"/></PARAMETERS>"));
 
     const std::vector<FailureCase> cases{
         { "unknown parameter", { "--set", "warmth=3", "IN", "OUT" }, 2, "unknown parameter \"warmth\"" },
@@ -376,6 +383,15 @@ TEST (RenderTool, BadRequestsFailWithoutWritingAnything)
         { "preset wrong root", { "--preset", wrongRoot.getFullPathName(), "IN", "OUT" }, 2, "<STATE>" },
         { "preset out of range", { "--preset", outOfRange.getFullPathName(), "IN", "OUT" }, 2, "1 to 10" },
         { "preset not a number", { "--preset", notNumber.getFullPathName(), "IN", "OUT" }, 2, "not a number" },
+        { "preset NaN", { "--preset", nanValue.getFullPathName(), "IN", "OUT" }, 2, "not a number" },
+        { "preset root in lower case",
+          { "--preset", lowerCaseRoot.getFullPathName(), "IN", "OUT" },
+          2,
+          "<parameters>" },
+        { "preset with a processing instruction",
+          { "--preset", instruction.getFullPathName(), "IN", "OUT" },
+          2,
+          "processing instruction" },
         { "missing preset file", { "--preset", "nowhere/x.qrvpreset", "IN", "OUT" }, 2, "not found" },
         { "bad block size", { "--block", "0", "IN", "OUT" }, 2, "--block" },
         { "missing input", { dir.getChildFile ("no-such-file.wav").getFullPathName(), "OUT" }, 3, "not found" },

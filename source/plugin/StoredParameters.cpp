@@ -1,0 +1,163 @@
+#include "StoredParameters.h"
+
+#include <cmath>
+
+namespace
+{
+/** Strict UTF-8 (RFC 3629) up to the first zero byte. The framework's own check accepts some
+    broken sequences (it compares packed byte values without testing the continuation bytes),
+    and its XML parser then steps over the end of the text. */
+bool isStrictUtf8 (const char* text, size_t numBytes)
+{
+    const auto* bytes = reinterpret_cast<const unsigned char*> (text);
+    for (size_t i = 0; i < numBytes;)
+    {
+        const unsigned int lead = bytes[i];
+        if (lead == 0)
+            return true;
+        if (lead < 0x80)
+        {
+            ++i;
+            continue;
+        }
+
+        const size_t extra = lead >= 0xc2 && lead <= 0xdf   ? 1
+                             : lead >= 0xe0 && lead <= 0xef ? 2
+                             : lead >= 0xf0 && lead <= 0xf4 ? 3
+                                                            : 0;
+        if (extra == 0 || i + extra >= numBytes)
+            return false;
+
+        juce::uint32 codePoint = lead & (0x3fu >> extra);
+        for (size_t k = 1; k <= extra; ++k)
+        {
+            if ((bytes[i + k] & 0xc0) != 0x80)
+                return false;
+            codePoint = (codePoint << 6) | (bytes[i + k] & 0x3fu);
+        }
+
+        const bool overlong = (extra == 2 && codePoint < 0x800) || (extra == 3 && codePoint < 0x10000);
+        if (overlong || codePoint > 0x10ffff || (codePoint >= 0xd800 && codePoint <= 0xdfff))
+            return false;
+        i += extra + 1;
+    }
+    return true;
+}
+
+/** The framework's XML parse, behind the checks for what it mishandles. */
+std::unique_ptr<juce::XmlElement> parseGuarded (const juce::String& text, juce::String& error)
+{
+    if (! isStrictUtf8 (text.toRawUTF8(), text.getNumBytesAsUTF8()))
+    {
+        error = "not UTF-8 text";
+        return nullptr;
+    }
+
+    const auto body = text.trimStart();
+    int searchFrom = 0;
+    if (body.startsWith ("<?xml"))
+    {
+        const int declarationEnd = body.indexOf ("?>");
+        if (declarationEnd < 0)
+        {
+            error = "the XML declaration is not closed";
+            return nullptr;
+        }
+        searchFrom = declarationEnd + 2;
+    }
+    if (body.indexOf (searchFrom, "<?") >= 0)
+    {
+        error = "it holds a processing instruction";
+        return nullptr;
+    }
+
+    juce::XmlDocument document (body);
+    auto xml = document.getDocumentElement();
+    if (xml == nullptr)
+        error = document.getLastParseError().isNotEmpty() ? document.getLastParseError() : "not an XML file";
+    return xml;
+}
+
+/** Keeps only the first of repeated attributes. The tree applies the first, but writes the last
+    into the next saved state, which would then restore a value other than the one in effect. */
+void removeRepeatedAttributes (juce::XmlElement& element)
+{
+    juce::StringArray names, values;
+    for (int i = 0; i < element.getNumAttributes(); ++i)
+        if (! names.contains (element.getAttributeName (i)))
+        {
+            names.add (element.getAttributeName (i));
+            values.add (element.getAttributeValue (i));
+        }
+
+    if (names.size() == element.getNumAttributes())
+        return;
+
+    element.removeAllAttributes();
+    for (int i = 0; i < names.size(); ++i)
+        element.setAttribute (names[i], values[i]);
+}
+
+void sanitise (StoredParameters& result, juce::AudioProcessorValueTreeState& apvts)
+{
+    auto& parametersXml = *result.tree;
+    for (auto* child = parametersXml.getFirstChildElement(); child != nullptr;)
+    {
+        auto* next = child->getNextElement();
+        removeRepeatedAttributes (*child);
+        const bool isParam = child->getTagName() == "PARAM";
+        // The tree binds a parameter to any child carrying its id, whatever the tag; values live
+        // only in PARAM elements, so other elements with an id are dropped.
+        if (! isParam && child->hasAttribute ("id"))
+        {
+            result.strayElements.add (child->getTagName());
+            parametersXml.removeChildElement (child, true);
+        }
+        else if (isParam && child->hasAttribute ("value")
+                 && std::isnan (child->getStringAttribute ("value").getFloatValue()))
+        {
+            result.unusableValues.add (child->getStringAttribute ("id"));
+            parametersXml.removeChildElement (child, true);
+        }
+        child = next;
+    }
+
+    // copyState flushes pending parameter changes, so these are the values in effect now.
+    const auto current = apvts.copyState();
+    for (const auto& param : current)
+    {
+        const auto id = param.getProperty ("id").toString();
+        if (id.isNotEmpty() && parametersXml.getChildByAttribute ("id", id) == nullptr)
+            if (auto* added = parametersXml.createNewChildElement ("PARAM"))
+            {
+                added->setAttribute ("id", id);
+                added->setAttribute ("value", param.getProperty ("value").toString());
+                result.added.add (id);
+            }
+    }
+}
+} // namespace
+
+StoredParameters readStoredParameters (const juce::String& text, juce::AudioProcessorValueTreeState& apvts)
+{
+    StoredParameters result;
+    auto xml = parseGuarded (text, result.error);
+    if (xml == nullptr)
+    {
+        result.refusal = StoredParameters::Refusal::unreadable;
+        return result;
+    }
+
+    // Exact comparison: XmlElement::hasTagName ignores case.
+    const auto rootTag = apvts.state.getType().toString();
+    if (xml->getTagName() != rootTag)
+    {
+        result.refusal = StoredParameters::Refusal::otherRoot;
+        result.error = "has a <" + xml->getTagName() + "> root element instead of <" + rootTag + ">";
+        return result;
+    }
+
+    result.tree = std::move (xml);
+    sanitise (result, apvts);
+    return result;
+}
