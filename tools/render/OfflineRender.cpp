@@ -1,5 +1,6 @@
 #include "OfflineRender.h"
 
+#include "InputFile.h"
 #include "PluginHost.h"
 
 #include <cmath>
@@ -102,7 +103,8 @@ int renderFile (const RenderSettings& settings, const ParameterTable& table, Ren
 
     juce::AudioFormatManager formats;
     formats.registerBasicFormats();
-    std::unique_ptr<juce::AudioFormatReader> reader (formats.createReaderFor (input));
+    auto opened = openInputFile (formats, input);
+    auto reader = std::move (opened.reader);
     if (reader == nullptr)
     {
         error = "cannot read " + input.getFullPathName() + ": not a WAV or AIFF file, or damaged";
@@ -111,7 +113,9 @@ int renderFile (const RenderSettings& settings, const ParameterTable& table, Ren
 
     const int numChannels = (int) reader->numChannels;
     const double sampleRate = reader->sampleRate;
-    const juce::int64 length = reader->lengthInSamples;
+    // Only the frames really in the file are rendered: a header may claim far more (up to 4 GB of
+    // silence for a 44-byte file).
+    const juce::int64 length = opened.presentSamples;
     if (numChannels < 1 || numChannels > 2)
     {
         error = input.getFileName() + " has " + juce::String (numChannels)
@@ -121,6 +125,12 @@ int renderFile (const RenderSettings& settings, const ParameterTable& table, Ren
     if (! (sampleRate >= 8000.0 && sampleRate <= 768000.0) || length < 0)
     {
         error = input.getFileName() + " has an unusable sample rate (" + juce::String (sampleRate) + " Hz) or length";
+        return exitInput;
+    }
+    if (length == 0 && opened.claimedSamples > 0)
+    {
+        error = input.getFileName() + " claims " + juce::String (opened.claimedSamples)
+                + " samples but holds none of them (damaged header or empty file)";
         return exitInput;
     }
 
@@ -222,6 +232,7 @@ int renderFile (const RenderSettings& settings, const ParameterTable& table, Ren
     report.sampleRate = sampleRate;
     report.numChannels = numChannels;
     report.lengthInSamples = length;
+    report.missingSamples = opened.claimedSamples - length;
     report.latencySamples = latency;
     report.input.reset (numChannels);
     report.output.reset (numChannels);

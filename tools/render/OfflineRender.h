@@ -15,7 +15,8 @@ enum ExitCode
     exitSuccess = 0,
     exitProcessingFailed = 1,
     exitUsage = 2,  // bad option, unknown parameter or preset, value out of range, broken preset file
-    exitInput = 3,  // input missing, unreadable, not WAV/AIFF, or more than two channels
+    exitInput = 3,  // input missing, unreadable, not WAV/AIFF, more than two channels, or none of
+                    // the audio its header claims is in the file
     exitOutput = 4, // output not writable, or writing failed
     exitPlugin = 5  // bundle missing or not loadable, layout refused
 };
@@ -56,7 +57,8 @@ struct RenderReport
     juce::File bundle;
     double sampleRate = 0.0;
     int numChannels = 0;
-    juce::int64 lengthInSamples = 0;
+    juce::int64 lengthInSamples = 0; // frames present in the input, all rendered
+    juce::int64 missingSamples = 0;  // frames the input's header claims beyond those present
     int latencySamples = 0;
     double processSeconds = 0.0; // time spent inside the plug-in
     double totalSeconds = 0.0;
@@ -66,7 +68,8 @@ struct RenderReport
 };
 
 /** Streams a WAV or AIFF file through the hosted plug-in, with latency compensation, into a WAV
-    file of exactly the input's length. Runs on the message thread. On failure returns an exit code
-    and a message, and leaves no output file behind. */
+    file of exactly the input's length: the frames really in the file, however many its header
+    claims. Runs on the message thread. On failure returns an exit code and a message, and leaves no
+    output file behind. */
 int renderFile (const RenderSettings& settings, const ParameterTable& table, RenderReport& report, juce::String& error);
 } // namespace qrvrender

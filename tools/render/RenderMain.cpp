@@ -25,7 +25,9 @@ namespace
 const char* const usageText = R"(usage: qrv-render [options] <input.wav|.aif> <output.wav>
 
 Renders an audio file (WAV or AIFF, mono or stereo) through the QRV-HMX07 VST3 plug-in and
-writes a WAV file of exactly the input's length, with the plug-in's latency compensated.
+writes a WAV file of exactly the input's length, with the plug-in's latency compensated. A file
+cut short (its header claims more audio than follows it) renders the frames that are there, with
+a warning of how many are missing.
 
 options:
   --preset NAME|FILE   a factory preset ("03. Tape Grit", or just "tape grit"), a .qrvpreset
@@ -40,8 +42,9 @@ options:
   --list-presets       list the factory presets and exit
   --help               show this text
 
-exit codes: 0 done, 1 processing failed, 2 bad option/parameter/preset, 3 input problem,
-            4 output problem, 5 plug-in not loadable
+exit codes: 0 done, 1 processing failed, 2 bad option/parameter/preset, 3 input problem
+            (also a header claiming audio of which the file holds none), 4 output problem,
+            5 plug-in not loadable
 )";
 
 void printError (const juce::String& message) { std::cerr << "qrv-render: error: " << message << std::endl; }
@@ -325,6 +328,12 @@ int run (int argc, char** argv)
         printError (error);
         return code;
     }
+    if (report.missingSamples > 0)
+        std::cerr << "qrv-render: warning: " << settings.input.getFileName()
+                  << " is cut short: " << report.missingSamples << " of the "
+                  << report.lengthInSamples + report.missingSamples
+                  << " samples its header claims are missing; rendered the " << report.lengthInSamples << " present"
+                  << std::endl;
 
     if (! args.quiet)
         printSummary (settings, report, presetName);

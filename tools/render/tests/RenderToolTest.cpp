@@ -132,6 +132,35 @@ juce::File freshOutput (const juce::String& name)
     return file;
 }
 
+/** A 44-byte PCM WAV header at the test rate whose data chunk claims `dataBytes`. */
+juce::MemoryBlock wavHeader (int channels, int bits, juce::uint32 dataBytes)
+{
+    juce::MemoryOutputStream out;
+    const auto blockAlign = (juce::uint16) (channels * bits / 8);
+    out.write ("RIFF", 4);
+    out.writeInt ((int) (36 + dataBytes));
+    out.write ("WAVEfmt ", 8);
+    out.writeInt (16);
+    out.writeShort (1);
+    out.writeShort ((short) channels);
+    out.writeInt ((int) testRate);
+    out.writeInt ((int) testRate * blockAlign);
+    out.writeShort ((short) blockAlign);
+    out.writeShort ((short) bits);
+    out.write ("data", 4);
+    out.writeInt ((int) dataBytes);
+    return out.getMemoryBlock();
+}
+
+/** The first `numBytes` of `file`, written back in its place. */
+void cutShort (const juce::File& file, juce::int64 numBytes)
+{
+    juce::MemoryBlock data;
+    ASSERT_TRUE (file.loadFileAsData (data));
+    ASSERT_LE (numBytes, (juce::int64) data.getSize());
+    ASSERT_TRUE (file.replaceWithData (data.getData(), (size_t) numBytes));
+}
+
 bool hiddenLeftovers (const juce::File& dir, const juce::String& stem)
 {
     for (const auto& f : dir.findChildFiles (juce::File::findFiles, false, "." + stem + "*"))
@@ -369,6 +398,8 @@ TEST (RenderTool, BadRequestsFailWithoutWritingAnything)
     // The framework's parser loops for ever on this one.
     const auto instruction = dir.getChildFile ("fail-instruction.qrvpreset");
     ASSERT_TRUE (instruction.replaceWithText ("<PARAMETERS><?a?>b<PARAM id=\"drive\" value=\"7\"/></PARAMETERS>"));
+    const auto claimsTooMuch = dir.getChildFile ("fail-claims.wav");
+    ASSERT_TRUE (claimsTooMuch.replaceWithData (wavHeader (2, 16, 0x80000000u).getData(), 44));
 
     const std::vector<FailureCase> cases{
         { "unknown parameter", { "--set", "warmth=3", "IN", "OUT" }, 2, "unknown parameter \"warmth\"" },
@@ -392,6 +423,7 @@ TEST (RenderTool, BadRequestsFailWithoutWritingAnything)
           { "--preset", instruction.getFullPathName(), "IN", "OUT" },
           2,
           "processing instruction" },
+        { "header claims audio the file lacks", { claimsTooMuch.getFullPathName(), "OUT" }, 3, "holds none" },
         { "missing preset file", { "--preset", "nowhere/x.qrvpreset", "IN", "OUT" }, 2, "not found" },
         { "bad block size", { "--block", "0", "IN", "OUT" }, 2, "--block" },
         { "missing input", { dir.getChildFile ("no-such-file.wav").getFullPathName(), "OUT" }, 3, "not found" },
@@ -434,4 +466,58 @@ TEST (RenderTool, FailedRenderLeavesAnExistingOutputUntouched)
         runRender ({ testDir().getChildFile ("no-such-input.wav").getFullPathName(), output.getFullPathName() });
     EXPECT_EQ (run.exitCode, 3) << run.text;
     EXPECT_EQ (output.loadFileAsString(), "previous render");
+}
+
+//==============================================================================
+struct CutShortCase
+{
+    const char* name;
+    int channels;
+    bool aiff;
+    int framesKept;
+    int extraBytes; // part of one more frame
+};
+
+TEST (RenderTool, AFileCutShortRendersOnlyTheFramesPresent)
+{
+    constexpr int claimed = 10000;
+    const std::vector<CutShortCase> cases{
+        { "wav-stereo", 2, false, 6000, 0 },
+        { "wav-stereo-mid-frame", 2, false, 6000, 5 },
+        { "wav-one-frame", 2, false, 1, 0 },
+        { "aiff-mono", 1, true, 3000, 2 },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        const auto signal = makeSignal (c.channels, claimed);
+        const auto input = testDir().getChildFile (juce::String ("short-") + c.name + (c.aiff ? ".aif" : ".wav"));
+        writeAudio (input, signal, 24, c.aiff);
+        const auto headerBytes = input.getSize() - (juce::int64) claimed * c.channels * 3;
+        cutShort (input, headerBytes + (juce::int64) c.framesKept * c.channels * 3 + c.extraBytes);
+        const auto output = freshOutput (juce::String ("short-") + c.name + "-out.wav");
+
+        const auto run = runRender (
+            { "--set", "mix=0", "--set", "oversampling=1X", input.getFullPathName(), output.getFullPathName() });
+        ASSERT_EQ (run.exitCode, 0) << run.text;
+        EXPECT_TRUE (run.text.contains (juce::String (claimed - c.framesKept) + " of the " + juce::String (claimed)))
+            << run.text;
+
+        // The frames that are there, unchanged, and no silence after them.
+        juce::AudioBuffer<float> present (c.channels, c.framesKept);
+        for (int ch = 0; ch < c.channels; ++ch)
+            present.copyFrom (ch, 0, readAudio (input).buffer, ch, 0, c.framesKept);
+        EXPECT_EQ (maxDifference (present, readAudio (output).buffer), 0.0f);
+    }
+}
+
+TEST (RenderTool, AnIntactFileGetsNoWarning)
+{
+    const auto input = testDir().getChildFile ("intact-in.wav");
+    writeAudio (input, makeSignal (2, 5000), 24);
+    const auto output = freshOutput ("intact-out.wav");
+    const auto run = runRender ({ input.getFullPathName(), output.getFullPathName() });
+    ASSERT_EQ (run.exitCode, 0) << run.text;
+    EXPECT_FALSE (run.text.contains ("warning")) << run.text;
 }
