@@ -1,6 +1,7 @@
 #include "OfflineRender.h"
 
 #include "InputFile.h"
+#include "InterruptCleanup.h"
 #include "PluginHost.h"
 
 #include <cmath>
@@ -152,7 +153,9 @@ int renderFile (const RenderSettings& settings, const ParameterTable& table, Ren
         return exitOutput;
     }
 
+    InterruptCleanup onInterrupt;
     juce::TemporaryFile temporary (output, juce::TemporaryFile::useHiddenFile);
+    onInterrupt.remove (temporary.getFile());
     std::unique_ptr<juce::FileOutputStream> stream (temporary.getFile().createOutputStream());
     if (stream == nullptr || stream->failedToOpen())
     {

@@ -69,7 +69,7 @@ struct RenderReport
 
 /** Streams a WAV or AIFF file through the hosted plug-in, with latency compensation, into a WAV
     file of exactly the input's length: the frames really in the file, however many its header
-    claims. Runs on the message thread. On failure returns an exit code and a message, and leaves no
-    output file behind. */
+    claims. Runs on the message thread. On failure, and on SIGINT or SIGTERM, leaves no output file
+    behind; a failure returns an exit code and a message. */
 int renderFile (const RenderSettings& settings, const ParameterTable& table, RenderReport& report, juce::String& error);
 } // namespace qrvrender

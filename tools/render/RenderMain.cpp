@@ -44,7 +44,8 @@ options:
 
 exit codes: 0 done, 1 processing failed, 2 bad option/parameter/preset, 3 input problem
             (also a header claiming audio of which the file holds none), 4 output problem,
-            5 plug-in not loadable
+            5 plug-in not loadable; on SIGINT or SIGTERM the temporary output is removed and
+            the signal ends the program as usual (status 130 or 143 in a shell)
 )";
 
 void printError (const juce::String& message) { std::cerr << "qrv-render: error: " << message << std::endl; }

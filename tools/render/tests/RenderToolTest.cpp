@@ -6,7 +6,15 @@
 #include <juce_dsp/juce_dsp.h>
 
 #include <cmath>
+#include <csignal>
 #include <cstdlib>
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+
+extern char** environ;
 
 namespace
 {
@@ -520,4 +528,83 @@ TEST (RenderTool, AnIntactFileGetsNoWarning)
     const auto run = runRender ({ input.getFullPathName(), output.getFullPathName() });
     ASSERT_EQ (run.exitCode, 0) << run.text;
     EXPECT_FALSE (run.text.contains ("warning")) << run.text;
+}
+
+//==============================================================================
+TEST (RenderTool, InterruptedRenderRemovesItsTemporaryFile)
+{
+    const auto dir = testDir();
+    const auto input = dir.getChildFile ("interrupt-in.wav");
+    writeAudio (input, makeSignal (2, 60 * (int) testRate), 24);
+
+    for (const int signal : { SIGINT, SIGTERM })
+    {
+        SCOPED_TRACE (signal == SIGINT ? "SIGINT" : "SIGTERM");
+        const auto output = freshOutput ("interrupt-out.wav");
+
+        const juce::String home (QRV_TEST_HOME);
+        ::setenv ("HOME", home.toRawUTF8(), 1);
+        ::setenv ("XDG_CONFIG_HOME", (home + "/.config").toRawUTF8(), 1);
+        const std::string exe = QRV_RENDER_EXE, bundle = QRV_VST3_BUNDLE;
+        const std::string in = input.getFullPathName().toStdString(), out = output.getFullPathName().toStdString();
+        std::vector<std::string> args{ exe, "--plugin", bundle, "--quiet", "--set", "oversampling=8X", in, out };
+        std::vector<char*> argv;
+        for (auto& a : args)
+            argv.push_back (a.data());
+        argv.push_back (nullptr);
+
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init (&actions);
+        posix_spawn_file_actions_addopen (&actions, 1, "/dev/null", O_WRONLY, 0);
+        posix_spawn_file_actions_addopen (&actions, 2, "/dev/null", O_WRONLY, 0);
+        // The signals' default actions, as in a terminal, whatever this process inherited.
+        posix_spawnattr_t attributes;
+        posix_spawnattr_init (&attributes);
+        sigset_t defaults;
+        sigemptyset (&defaults);
+        sigaddset (&defaults, SIGINT);
+        sigaddset (&defaults, SIGTERM);
+        posix_spawnattr_setsigdefault (&attributes, &defaults);
+        posix_spawnattr_setflags (&attributes, POSIX_SPAWN_SETSIGDEF);
+        pid_t pid = 0;
+        const int spawned = posix_spawn (&pid, exe.c_str(), &actions, &attributes, argv.data(), environ);
+        posix_spawn_file_actions_destroy (&actions);
+        posix_spawnattr_destroy (&attributes);
+        ASSERT_EQ (spawned, 0);
+
+        // Wait until audio is being written into the temporary file, then interrupt.
+        bool writing = false;
+        int status = 0;
+        for (int i = 0; i < 6000 && ! writing; ++i)
+        {
+            for (const auto& f : dir.findChildFiles (juce::File::findFiles, false, ".interrupt-out*"))
+                writing = writing || f.getSize() > 100000;
+            if (! writing)
+            {
+                ASSERT_EQ (::waitpid (pid, &status, WNOHANG), 0) << "the render ended before it could be interrupted";
+                std::this_thread::sleep_for (std::chrono::milliseconds (10));
+            }
+        }
+        if (! writing)
+            ::kill (pid, SIGKILL);
+        ASSERT_TRUE (writing);
+        ASSERT_EQ (::kill (pid, signal), 0);
+        pid_t ended = 0;
+        for (int i = 0; i < 3000 && ended == 0; ++i)
+        {
+            ended = ::waitpid (pid, &status, WNOHANG);
+            if (ended == 0)
+                std::this_thread::sleep_for (std::chrono::milliseconds (10));
+        }
+        if (ended == 0)
+        {
+            ::kill (pid, SIGKILL);
+            (void) ::waitpid (pid, &status, 0);
+            FAIL() << "the render did not end on the signal";
+        }
+
+        EXPECT_TRUE (WIFSIGNALED (status) && WTERMSIG (status) == signal) << "status " << status;
+        EXPECT_FALSE (output.exists());
+        EXPECT_FALSE (hiddenLeftovers (dir, "interrupt-out"));
+    }
 }
