@@ -1,5 +1,8 @@
 // Runs the qrv-render executable on generated files and checks what it writes.
 
+#include "plugin/PluginProcessor.h"
+#include "plugin/StoredParameters.h"
+
 #include <gtest/gtest.h>
 
 #include <juce_audio_formats/juce_audio_formats.h>
@@ -528,6 +531,90 @@ TEST (RenderTool, AnIntactFileGetsNoWarning)
     const auto run = runRender ({ input.getFullPathName(), output.getFullPathName() });
     ASSERT_EQ (run.exitCode, 0) << run.text;
     EXPECT_FALSE (run.text.contains ("warning")) << run.text;
+}
+
+//==============================================================================
+namespace
+{
+/** The stored document in a fuzz corpus entry: a preset file as it is; a host state as the
+    state fuzzer reads it (odd first byte: the rest is the text; else a blob, text after 8 bytes). */
+std::string documentOf (const juce::File& entry)
+{
+    juce::MemoryBlock data;
+    if (! entry.loadFileAsData (data) || data.isEmpty())
+        return {};
+    const std::string bytes (static_cast<const char*> (data.getData()), data.getSize());
+    if (entry.getParentDirectory().getFileName() != "fuzz_state")
+        return bytes;
+    if ((bytes[0] & 1) != 0)
+        return bytes.substr (1);
+    return bytes.size() > 8 ? bytes.substr (8) : std::string();
+}
+} // namespace
+
+// Damaged documents that once crashed or hung the plug-in, as preset files for the renderer: it
+// refuses what the plug-in refuses, and otherwise applies what the plug-in applies.
+TEST (RenderTool, DamagedDocumentsFromTheFuzzCorporaAreReadAsThePluginReadsThem)
+{
+    juce::ScopedJuceInitialiser_GUI juceInit;
+    const auto input = testDir().getChildFile ("corpus-in.wav");
+    writeAudio (input, makeSignal (2, 2000), 24);
+
+    juce::Array<juce::File> entries;
+    for (auto* corpus : { "fuzz_state", "fuzz_preset_file" })
+        entries.addArray (juce::File (QRV_FUZZ_CORPUS_DIR)
+                              .getChildFile (corpus)
+                              .findChildFiles (juce::File::findFiles, false, "regression-*"));
+    ASSERT_GE (entries.size(), 4);
+    int rendered = 0; // some of them are usable documents, and must render
+
+    for (const auto& entry : entries)
+    {
+        const auto name = entry.getParentDirectory().getFileName() + "/" + entry.getFileName();
+        SCOPED_TRACE (name);
+        const auto document = documentOf (entry);
+        const auto preset = testDir().getChildFile ("corpus.qrvpreset");
+        ASSERT_TRUE (preset.replaceWithData (document.data(), document.size()));
+        const auto output = freshOutput ("corpus-out.wav");
+
+        const auto run = runRender (
+            { "--preset", preset.getFullPathName(), input.getFullPathName(), output.getFullPathName() }, false);
+
+        QRVHmx07AudioProcessor plugin;
+        const auto stored =
+            readStoredParameters (juce::String::fromUTF8 (document.data(), (int) document.size()), plugin.apvts);
+        if (stored.tree == nullptr)
+        {
+            EXPECT_EQ (run.exitCode, 2) << run.text;
+            EXPECT_TRUE (run.text.contains (preset.getFullPathName())) << run.text;
+            EXPECT_FALSE (output.exists());
+            continue;
+        }
+        // The renderer is stricter than the plug-in about values (a value that is not a number or
+        // out of range is an error, not a parameter left alone or clamped).
+        if (run.exitCode == 2)
+        {
+            EXPECT_TRUE (run.text.contains ("broken preset file") || run.text.contains ("sets no parameter"))
+                << run.text;
+            EXPECT_FALSE (output.exists());
+            continue;
+        }
+
+        ASSERT_EQ (run.exitCode, 0) << run.text;
+        ++rendered;
+        EXPECT_EQ (readAudio (output).buffer.getNumSamples(), 2000);
+        plugin.apvts.replaceState (juce::ValueTree::fromXml (*stored.tree));
+        for (auto* parameter : plugin.getParameters())
+        {
+            auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (parameter);
+            ASSERT_NE (ranged, nullptr);
+            const auto unit = ranged->getLabel().trim();
+            const auto text = ranged->getParameterID() + " = " + ranged->getText (ranged->getValue(), 64).trim()
+                              + (unit.isNotEmpty() ? " " + unit : juce::String());
+            EXPECT_TRUE (run.text.contains (text)) << text << "\n" << run.text;
+        }
+    }
+    EXPECT_GE (rendered, 1);
 }
 
 //==============================================================================
