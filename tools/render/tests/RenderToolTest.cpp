@@ -394,21 +394,21 @@ TEST (RenderTool, BadRequestsFailWithoutWritingAnything)
     const auto notAudio = dir.getChildFile ("fail-text.wav");
     ASSERT_TRUE (notAudio.replaceWithText ("this is not a WAV file"));
 
-    const auto badXml = dir.getChildFile ("fail-broken.qrvpreset");
-    ASSERT_TRUE (badXml.replaceWithText ("<PARAMETERS><PARAM id=\"drive\" val")); // cut short
-    const auto wrongRoot = dir.getChildFile ("fail-root.qrvpreset");
-    ASSERT_TRUE (wrongRoot.replaceWithText ("<STATE><PARAM id=\"drive\" value=\"5\"/></STATE>"));
-    const auto outOfRange = dir.getChildFile ("fail-range.qrvpreset");
-    ASSERT_TRUE (outOfRange.replaceWithText ("<PARAMETERS><PARAM id=\"drive\" value=\"50\"/></PARAMETERS>"));
-    const auto notNumber = dir.getChildFile ("fail-nan.qrvpreset");
-    ASSERT_TRUE (notNumber.replaceWithText ("<PARAMETERS><PARAM id=\"mix\" value=\"loud\"/></PARAMETERS>"));
-    const auto nanValue = dir.getChildFile ("fail-nanvalue.qrvpreset");
-    ASSERT_TRUE (nanValue.replaceWithText ("<PARAMETERS><PARAM id=\"drive\" value=\"nan\"/></PARAMETERS>"));
-    const auto lowerCaseRoot = dir.getChildFile ("fail-lower.qrvpreset");
-    ASSERT_TRUE (lowerCaseRoot.replaceWithText ("<parameters><PARAM id=\"drive\" value=\"5\"/></parameters>"));
+    auto presetFile = [&dir] (const char* name, const char* text)
+    {
+        const auto file = dir.getChildFile (juce::String ("fail-") + name + ".qrvpreset");
+        EXPECT_TRUE (file.replaceWithText (text));
+        return file;
+    };
+    const auto badXml = presetFile ("broken", "<PARAMETERS><PARAM id=\"drive\" val"); // cut short
+    const auto wrongRoot = presetFile ("root", "<STATE><PARAM id=\"drive\" value=\"5\"/></STATE>");
+    const auto outOfRange = presetFile ("range", "<PARAMETERS><PARAM id=\"drive\" value=\"50\"/></PARAMETERS>");
+    const auto notNumber = presetFile ("nan", "<PARAMETERS><PARAM id=\"mix\" value=\"loud\"/></PARAMETERS>");
+    const auto nanValue = presetFile ("nanvalue", "<PARAMETERS><PARAM id=\"drive\" value=\"nan\"/></PARAMETERS>");
+    const auto lowerCaseRoot = presetFile ("lower", "<parameters><PARAM id=\"drive\" value=\"5\"/></parameters>");
     // The framework's parser loops for ever on this one.
-    const auto instruction = dir.getChildFile ("fail-instruction.qrvpreset");
-    ASSERT_TRUE (instruction.replaceWithText ("<PARAMETERS><?a?>b<PARAM id=\"drive\" value=\"7\"/></PARAMETERS>"));
+    const auto instruction =
+        presetFile ("instruction", "<PARAMETERS><?a?>b<PARAM id=\"drive\" value=\"7\"/></PARAMETERS>");
     const auto claimsTooMuch = dir.getChildFile ("fail-claims.wav");
     ASSERT_TRUE (claimsTooMuch.replaceWithData (wavHeader (2, 16, 0x80000000u).getData(), 44));
 
