@@ -36,7 +36,7 @@ if(QRV_SANITIZE)
     # with --no-undefined, which would refuse that: lift it (after JUCE's option, hence deferred
     # to the end of the configuration) for the sanitizer builds only.
     function(_qrv_allow_runtime_symbols_in_modules)
-        foreach(_target QRVHmx07_VST3)
+        foreach(_target QRVHmx07_VST3 QRVHmx07_LV2)
             if(TARGET ${_target})
                 target_link_options(${_target} PRIVATE "-Wl,-z,undefs")
             endif()
