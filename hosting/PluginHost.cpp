@@ -1,15 +1,96 @@
 #include "PluginHost.h"
 
+#include <link.h>
+
+#include <cstdlib>
+
 namespace qrvhost
 {
+namespace
+{
+constexpr const char* bundleName = "QRV-HMX07.vst3";
+
+juce::File canonical (const juce::File& file)
+{
+    char* resolved = realpath (file.getFullPathName().toRawUTF8(), nullptr);
+    if (resolved == nullptr)
+        return file;
+    const juce::File result (juce::String::fromUTF8 (resolved));
+    std::free (resolved);
+    return result;
+}
+
+/** True when a shared library from inside `folder` is loaded into this process. */
+bool libraryLoadedFrom (const juce::File& folder)
+{
+    struct Search
+    {
+        juce::File folder;
+        bool found = false;
+    } search{ canonical (folder) };
+
+    dl_iterate_phdr (
+        [] (dl_phdr_info* info, size_t, void* data)
+        {
+            auto& s = *static_cast<Search*> (data);
+            if (info->dlpi_name != nullptr && *info->dlpi_name != 0
+                && canonical (juce::File (juce::String::fromUTF8 (info->dlpi_name))).isAChildOf (s.folder))
+                s.found = true;
+            return 0;
+        },
+        &search);
+    return search.found;
+}
+
+std::unique_ptr<juce::AudioPluginInstance> createFirst (juce::AudioPluginFormat& format, const juce::File& bundle,
+                                                        double sampleRate, int blockSize, juce::String& error)
+{
+    juce::OwnedArray<juce::PluginDescription> types;
+    format.findAllTypesForFile (types, bundle.getFullPathName());
+    if (types.isEmpty())
+    {
+        error = "no " + format.getName() + " plug-in could be loaded from " + bundle.getFullPathName();
+        return nullptr;
+    }
+
+    juce::String message;
+    auto instance = format.createInstanceFromDescription (*types[0], sampleRate, blockSize, message);
+    if (instance == nullptr)
+        error = "could not create the plug-in: " + message;
+    return instance;
+}
+} // namespace
+
 juce::File defaultBundle()
 {
+    const auto programFolder = juce::File::getSpecialLocation (juce::File::currentExecutableFile).getParentDirectory();
+    if (programFolder.getFileName() == "bin")
+    {
+        const auto besideProgram = programFolder.getSiblingFile ("lib").getChildFile ("vst3").getChildFile (bundleName);
+        if (besideProgram.isDirectory())
+            return besideProgram;
+    }
+
 #ifdef QRV_BUILT_VST3_BUNDLE
     const juce::File built (QRV_BUILT_VST3_BUNDLE);
     if (built.isDirectory())
         return built;
 #endif
-    return juce::File::getSpecialLocation (juce::File::userHomeDirectory).getChildFile (".vst3/QRV-HMX07.vst3");
+
+    const auto user = juce::File::getSpecialLocation (juce::File::userHomeDirectory).getChildFile (".vst3");
+    for (const auto& folder : { user, juce::File ("/usr/local/lib/vst3"), juce::File ("/usr/lib/vst3") })
+        if (folder.getChildFile (bundleName).isDirectory())
+            return folder.getChildFile (bundleName);
+    return user.getChildFile (bundleName);
+}
+
+juce::File builtLv2Bundle()
+{
+#ifdef QRV_BUILT_LV2_BUNDLE
+    return juce::File (QRV_BUILT_LV2_BUNDLE);
+#else
+    return juce::File::getSpecialLocation (juce::File::userHomeDirectory).getChildFile (".lv2/QRV-HMX07.lv2");
+#endif
 }
 
 std::unique_ptr<juce::AudioPluginInstance> loadPlugin (const juce::File& bundle, double sampleRate, int blockSize,
@@ -22,30 +103,38 @@ std::unique_ptr<juce::AudioPluginInstance> loadPlugin (const juce::File& bundle,
         return nullptr;
     }
 
-    juce::VST3PluginFormat format;
-    juce::OwnedArray<juce::PluginDescription> types;
-    format.findAllTypesForFile (types, absolute.getFullPathName());
-    if (types.isEmpty())
+    if (! absolute.getFileName().endsWithIgnoreCase (".lv2"))
     {
-        error = "no VST3 plug-in could be loaded from " + absolute.getFullPathName();
-        return nullptr;
+        juce::VST3PluginFormat format;
+        return createFirst (format, absolute, sampleRate, blockSize, error);
     }
 
-    juce::String message;
-    auto instance = format.createInstanceFromDescription (*types[0], sampleRate, blockSize, message);
-    if (instance == nullptr)
-        error = "could not create the plug-in: " + message;
+    // LV2 hosts know plug-ins by URI, and JUCE's LV2 hosting also reads every bundle in the
+    // standard folders (~/.lv2, /usr/lib/lv2, ...): when one of those holds a bundle with the same
+    // URI, that one is instantiated instead. Refuse rather than silently run another build.
+    juce::LV2PluginFormat format;
+    auto instance = createFirst (format, absolute, sampleRate, blockSize, error);
+    if (instance != nullptr && ! libraryLoadedFrom (absolute))
+    {
+        error = "another bundle with the same LV2 URI was loaded instead of " + absolute.getFullPathName()
+                + " (an installed copy in ~/.lv2, /usr/lib/lv2 or /usr/local/lib/lv2?)";
+        return nullptr;
+    }
     return instance;
 }
 
 juce::AudioProcessorParameter* findParameter (juce::AudioProcessor& processor, const juce::String& id)
 {
-    // The VST3 client publishes each parameter under a hash of its string id.
+    // The VST3 client publishes each parameter under a hash of its string id, the LV2 client
+    // under "<plug-in URI>:<id>" (which JUCE's LV2 hosting shows as "des:<plug-in URI>:<id>").
     const auto vstId = juce::String ((juce::int64) juce::VST3ClientExtensions::convertJuceParameterId (id, true));
     for (auto* p : processor.getParameters())
         if (auto* hosted = dynamic_cast<juce::HostedAudioProcessorParameter*> (p))
-            if (hosted->getParameterID() == vstId || hosted->getParameterID() == id)
+        {
+            const auto hostId = hosted->getParameterID();
+            if (hostId == vstId || hostId == id || hostId.endsWith (":" + id))
                 return p;
+        }
     return nullptr;
 }
 } // namespace qrvhost

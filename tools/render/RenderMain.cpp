@@ -34,7 +34,9 @@ options:
                        file, or the name of a preset in your user preset folder
   --set ID=VALUE       set a parameter in its own units, after the preset; repeatable
                        (drive=5 mode=GRIT oversampling=8X output=-2 auto_gain=off mix=40%)
-  --plugin PATH        the QRV-HMX07.vst3 bundle (default: the one just built, else ~/.vst3)
+  --plugin PATH        the QRV-HMX07.vst3 bundle (default: the one installed beside qrv-render,
+                       else the one just built, else the first in ~/.vst3, /usr/local/lib/vst3
+                       and /usr/lib/vst3)
   --block N            block size handed to the plug-in (default 512)
   --float              write 32-bit float instead of 24-bit integer
   --quiet              no progress and no summary (errors are still reported)
