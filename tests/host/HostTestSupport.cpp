@@ -37,10 +37,24 @@ double workScale()
 
 int scaled (int count, int minimum) { return std::max (minimum, (int) std::lround (count * workScale())); }
 
-std::unique_ptr<juce::AudioPluginInstance> loadPrepared (double sampleRate, int blockSize)
+namespace
+{
+juce::File bundleFromEnvironment (const char* variable, const juce::File& otherwise)
+{
+    if (const char* path = std::getenv (variable); path != nullptr && *path != 0)
+        return juce::File::getCurrentWorkingDirectory().getChildFile (path);
+    return otherwise;
+}
+} // namespace
+
+juce::File vst3Bundle() { return bundleFromEnvironment ("QRV_TEST_VST3_BUNDLE", qrvhost::defaultBundle()); }
+
+juce::File lv2Bundle() { return bundleFromEnvironment ("QRV_TEST_LV2_BUNDLE", qrvhost::builtLv2Bundle()); }
+
+std::unique_ptr<juce::AudioPluginInstance> loadPrepared (double sampleRate, int blockSize, const juce::File& bundle)
 {
     juce::String error;
-    auto plugin = qrvhost::loadPlugin (qrvhost::defaultBundle(), sampleRate, blockSize, error);
+    auto plugin = qrvhost::loadPlugin (bundle, sampleRate, blockSize, error);
     EXPECT_NE (plugin, nullptr) << error;
     if (plugin == nullptr)
         return nullptr;

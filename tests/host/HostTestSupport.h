@@ -8,8 +8,8 @@
 #include <string>
 #include <thread>
 
-/** Helpers shared by the host-level tests: they drive the built bundle through JUCE's VST3
-    hosting, exactly as a DAW does. */
+/** Helpers shared by the host-level tests: they drive the built bundles through JUCE's VST3 and
+    LV2 hosting, exactly as a DAW does. */
 namespace qrvhosttest
 {
 inline constexpr const char* oversamplingNames[]{ "1X", "2X", "4X", "8X" };
@@ -22,9 +22,15 @@ double workScale();
 /** `count` scaled by workScale(), at least `minimum`. */
 int scaled (int count, int minimum);
 
-/** Loads the built bundle (stereo in and out) and prepares it; nullptr (and a test failure)
-    when it cannot be loaded. */
-std::unique_ptr<juce::AudioPluginInstance> loadPrepared (double sampleRate, int blockSize);
+/** The VST3 and LV2 bundles under test: the freshly built ones, or those named by the variables
+    QRV_TEST_VST3_BUNDLE and QRV_TEST_LV2_BUNDLE (e.g. unpacked from the Debian package). */
+juce::File vst3Bundle();
+juce::File lv2Bundle();
+
+/** Loads a bundle (stereo in and out) and prepares it; nullptr (and a test failure) when it
+    cannot be loaded. */
+std::unique_ptr<juce::AudioPluginInstance> loadPrepared (double sampleRate, int blockSize,
+                                                         const juce::File& bundle = vst3Bundle());
 
 /** What a host does on a rate or block-size change: release, then prepare again. */
 void reprepare (juce::AudioPluginInstance& plugin, double sampleRate, int blockSize);
