@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Sets up the machine (if needed), then
-#   1. builds everything in Release and runs the whole test suite;
+#   1. builds everything in Release and runs the whole test suite; builds the Debian package
+#      (scripts/package.sh, lintian included), unpacks it and loads both plug-ins from there;
 #   2. builds the unit tests, the host-level tests and the fuzz targets in Debug with
 #      AddressSanitizer + UndefinedBehaviorSanitizer (clang, with libFuzzer coverage), runs the
 #      tests, then runs each fuzz target for a bounded time from its committed seed corpus;
@@ -13,6 +14,7 @@
 #   QRV_TSAN_BUILD_DIR  TSan build folder (default: build-tsan)
 #   QRV_JOBS            parallel jobs (default: number of cores)
 #   QRV_SANITIZERS      1 (default) runs stages 2 and 3; 0 runs the Release stage only
+#   QRV_PACKAGE         1 (default) builds and checks the Debian package in stage 1; 0 skips it
 #   QRV_FUZZ_SECONDS    seconds per fuzz target (default 60; 0 skips fuzzing)
 set -euo pipefail
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
@@ -60,6 +62,14 @@ stage_done "Release build"
 echo "== Tests"
 with_display ctest --test-dir "$build_dir" --output-on-failure -j "$jobs" --timeout 600
 stage_done "Release tests"
+
+if [ "${QRV_PACKAGE:-1}" != "0" ]; then
+    echo "== Debian package"
+    QRV_SKIP_SETUP=1 QRV_BUILD_DIR="$build_dir" QRV_PACKAGE_DIR="$build_dir/package" "$here/scripts/package.sh"
+    debs=("$build_dir"/package/qrv-hmx07_*.deb)
+    with_display "$here/tests/package/check-package.sh" "$build_dir" "${debs[0]}"
+    stage_done "Debian package (build, lintian, checks)"
+fi
 
 if [ "$run_sanitizers" = "0" ]; then
     exit 0

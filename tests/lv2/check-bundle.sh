@@ -14,10 +14,9 @@ bundle="$(cd "$bundle" && pwd)"
 uri="https://tovrinel.audio/plugins/qrv-hmx07"
 schemas=/usr/lib/lv2
 
-for tool in sord_validate sordi lv2ls lv2info; do
+for tool in sord_validate sordi lv2ls lv2info dpkg-query; do
     command -v "$tool" > /dev/null || { echo "FAIL: $tool not found (scripts/setup.sh installs it)" >&2; exit 1; }
 done
-[ -f "$schemas/core.lv2/lv2core.ttl" ] || { echo "FAIL: no LV2 schemas in $schemas (lv2-dev)" >&2; exit 1; }
 
 failures=0
 fail() { echo "FAIL: $*" >&2; failures=$((failures + 1)); }
@@ -45,7 +44,8 @@ allowed=(
     "Property <$uri:Program> has no label |"
 )
 
-mapfile -t schema_files < <(find "$schemas" -name '*.ttl' -not -path "$bundle/*" | sort)
+mapfile -t schema_files < <(dpkg-query -L lv2-dev | grep -E "^$schemas/.*\.ttl\$" | sort)
+[ "${#schema_files[@]}" -gt 0 ] || { echo "FAIL: lv2-dev lists no schemas in $schemas" >&2; exit 1; }
 validation=$(sord_validate "${schema_files[@]}" "$bundle"/*.ttl 2>&1 || true)
 # sord_validate prints each error's message, then the terms of its triple one per indented line.
 findings=$(printf '%s\n' "$validation" | awk -v own="$uri" '
