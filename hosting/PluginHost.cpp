@@ -10,6 +10,7 @@ namespace
 {
 constexpr const char* bundleName = "QRV-HMX07.vst3";
 
+#if JUCE_PLUGINHOST_LV2
 juce::File canonical (const juce::File& file)
 {
     char* resolved = realpath (file.getFullPathName().toRawUTF8(), nullptr);
@@ -41,6 +42,7 @@ bool libraryLoadedFrom (const juce::File& folder)
         &search);
     return search.found;
 }
+#endif
 
 std::unique_ptr<juce::AudioPluginInstance> createFirst (juce::AudioPluginFormat& format, const juce::File& bundle,
                                                         double sampleRate, int blockSize, juce::String& error)
@@ -109,6 +111,7 @@ std::unique_ptr<juce::AudioPluginInstance> loadPlugin (const juce::File& bundle,
         return createFirst (format, absolute, sampleRate, blockSize, error);
     }
 
+#if JUCE_PLUGINHOST_LV2
     // LV2 hosts know plug-ins by URI, and JUCE's LV2 hosting also reads every bundle in the
     // standard folders (~/.lv2, /usr/lib/lv2, ...): when one of those holds a bundle with the same
     // URI, that one is instantiated instead. Refuse rather than silently run another build.
@@ -121,6 +124,10 @@ std::unique_ptr<juce::AudioPluginInstance> loadPlugin (const juce::File& bundle,
         return nullptr;
     }
     return instance;
+#else
+    error = "this program was built without LV2 hosting: " + absolute.getFullPathName();
+    return nullptr;
+#endif
 }
 
 juce::AudioProcessorParameter* findParameter (juce::AudioProcessor& processor, const juce::String& id)

@@ -85,12 +85,15 @@ export UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1:suppressions=$suppressi
 # aborts once a thread holds 64 locks. Data races are still reported.
 export TSAN_OPTIONS="halt_on_error=1:detect_deadlocks=0:history_size=4:suppressions=$suppressions/tsan.supp"
 
+# The LV2 host-level tests and bundle checks run in the Release stage only (QRV_LV2_HOSTING=OFF
+# here): the processor under them is the one the VST3 runs exercise with the sanitizers, and
+# building the LV2 wrapper and JUCE's LV2 hosting instrumented would add to CI's time.
 sanitizer_configure() { # dir, sanitizers, extra cmake args...
     local dir="$1" sanitizers="$2"
     shift 2
     cmake -S "$here" -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=Debug \
         -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
-        -DQRV_SANITIZE="$sanitizers" -DQRV_BUILD_TOOLS=OFF "$@"
+        -DQRV_SANITIZE="$sanitizers" -DQRV_BUILD_TOOLS=OFF -DQRV_LV2_HOSTING=OFF "$@"
 }
 
 echo "== ASan+UBSan build ($asan_dir)"
