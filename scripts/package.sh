@@ -10,6 +10,7 @@
 #   QRV_PACKAGE_DIR  where the package and its staging tree go (default: out/package)
 #   QRV_JOBS         parallel jobs (default: number of cores)
 #   QRV_SKIP_SETUP   1 skips scripts/setup.sh (when the caller has just run it)
+#   QRV_DEB_COMPRESSION  gzip (default: about 2 s here) or xz (a third smaller, about 30 s)
 set -euo pipefail
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 cd "$here"
@@ -20,6 +21,7 @@ build_dir="${QRV_BUILD_DIR:-$here/build}"
 package_dir="${QRV_PACKAGE_DIR:-$here/out/package}"
 jobs="${QRV_JOBS:-$(nproc)}"
 name=qrv-hmx07
+compression="${QRV_DEB_COMPRESSION:-gzip}"
 
 cmake -S "$here" -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE=Release > /dev/null
 build_type=$(sed -n 's/^CMAKE_BUILD_TYPE:[A-Z]*=//p' "$build_dir/CMakeCache.txt")
@@ -113,7 +115,7 @@ EOF
 (cd "$root" && find usr -type f -print0 | sort -z | xargs -0 md5sum > DEBIAN/md5sums)
 chmod 0644 "$root/DEBIAN/control" "$root/DEBIAN/md5sums"
 
-dpkg-deb --root-owner-group --build "$root" "$deb" > /dev/null
+dpkg-deb --root-owner-group -Z"$compression" --build "$root" "$deb" > /dev/null
 echo "package: $deb ($(du -h "$deb" | cut -f1), depends: $depends)"
 
 # lintian: errors fail; the warnings kept are listed (and explained) in the README.
