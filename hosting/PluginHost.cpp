@@ -112,15 +112,17 @@ std::unique_ptr<juce::AudioPluginInstance> loadPlugin (const juce::File& bundle,
     }
 
 #if JUCE_PLUGINHOST_LV2
-    // LV2 hosts know plug-ins by URI, and JUCE's LV2 hosting also reads every bundle in the
-    // standard folders (~/.lv2, /usr/lib/lv2, ...): when one of those holds a bundle with the same
-    // URI, that one is instantiated instead. Refuse rather than silently run another build.
+    // LV2 hosts know plug-ins by URI, and JUCE's LV2 hosting first reads every bundle in the
+    // standard folders (~/.lv2, /usr/lib/lv2, /usr/local/lib/lv2) and ignores later bundles with
+    // a URI it has seen. Refuse rather than silently run another copy than the one asked for.
+    const juce::String sameUri = " (does ~/.lv2, /usr/lib/lv2 or /usr/local/lib/lv2 hold a bundle with the same URI?)";
     juce::LV2PluginFormat format;
     auto instance = createFirst (format, absolute, sampleRate, blockSize, error);
-    if (instance != nullptr && ! libraryLoadedFrom (absolute))
+    if (instance == nullptr)
+        error += sameUri;
+    else if (! libraryLoadedFrom (absolute))
     {
-        error = "another bundle with the same LV2 URI was loaded instead of " + absolute.getFullPathName()
-                + " (an installed copy in ~/.lv2, /usr/lib/lv2 or /usr/local/lib/lv2?)";
+        error = "another bundle was loaded instead of " + absolute.getFullPathName() + sameUri;
         return nullptr;
     }
     return instance;
