@@ -19,6 +19,8 @@ cd "$here"
 
 build_dir="${QRV_BUILD_DIR:-$here/build}"
 package_dir="${QRV_PACKAGE_DIR:-$here/out/package}"
+mkdir -p "$package_dir"
+package_dir="$(cd "$package_dir" && pwd)" # dpkg-shlibdeps runs elsewhere
 jobs="${QRV_JOBS:-$(nproc)}"
 name=qrv-hmx07
 compression="${QRV_DEB_COMPRESSION:-gzip}"
