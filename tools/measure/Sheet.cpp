@@ -77,11 +77,14 @@ juce::String conclusions (const SheetData& d)
         for (int choice = 1; choice < 4; ++choice)
             if (const auto* w = worstAudible (d.aliasing, choice, 0.0, false))
                 s << "; at " << choiceNames[choice] << " " << fixed (w->worstAudibleDbc, 1) << " dBc";
-        s << ". CRUSH, the hardest curve, sets the worst case.\n";
+        s << ". " << curveNames[w1->curve] << " sets the worst case.\n";
     }
     if (const auto* w96 = worstAudible (d.aliasing, 0, 0.0, true))
-        s << "- At 96 kHz even 1X keeps aliases below 20 kHz at " << fixed (w96->worstAudibleDbc, 1)
-          << " dBc or lower: a session at 96 kHz rarely needs oversampling.\n";
+    {
+        s << "- At 96 kHz, 1X keeps aliases below 20 kHz at " << fixed (w96->worstAudibleDbc, 1) << " dBc or lower";
+        s << (w96->worstAudibleDbc < aliasTargetDbc ? ": a session at 96 kHz needs no oversampling against aliasing.\n"
+                                                    : ".\n");
+    }
 
     const auto* c1 = cpuOf (d.cpu, 0);
     const auto* c2 = cpuOf (d.cpu, 1);
@@ -105,22 +108,42 @@ juce::String conclusions (const SheetData& d)
       << ". At 2X to 8X the oversampling filters leave it within " << fixed (worstNull, 1)
       << " dB of the delayed input for the tone mix (what remains is the filters' passband ripple and phase).\n";
 
-    double worstRipple = 0.0, worstTop = 0.0, lowest20k = 0.0;
+    double worstRipple = 0.0, lowest20k = 0.0, worst1x = 0.0, worstPhase = 0.0;
     for (const auto& r : d.responses)
-        if (r.rate < 96000.0)
-        {
-            worstRipple = std::max (worstRipple, r.rippleDb);
+    {
+        worstRipple = std::max (worstRipple, r.rippleDb);
+        worstPhase = std::max (worstPhase, r.maxPhaseDeg);
+        if (r.choice == 0)
+            worst1x = std::max (worst1x, std::abs (r.levelAt20kDb));
+        else if (r.rate < 96000.0)
             lowest20k = std::min (lowest20k, r.levelAt20kDb);
-            worstTop = std::max (worstTop, r.passbandTopHz);
-        }
-    s << "- Level: passband ripple at most " << fixed (worstRipple, 3) << " dB; at 20 kHz the level drops by up to "
-      << fixed (-lowest20k, 1) << " dB at 44.1 and 48 kHz (the oversampling filters' edge), 0 dB at 1X.\n";
+    }
+    s << "- Level: passband ripple at most " << fixed (worstRipple, 3) << " dB and phase within "
+      << fixed (worstPhase, 1) << " degrees of a pure delay; at 20 kHz the level is down by up to "
+      << fixed (-lowest20k, 1) << " dB at 2X to 8X at 44.1 and 48 kHz (the edge of the oversampling filters), "
+      << fixed (worst1x, 2) << " dB at 1X.\n";
 
-    double longestMs = 0.0;
+    double longestMs = 0.0, worstOffset = 0.0;
+    const ResponseResult* longest = nullptr;
+    bool peaksMatch = true;
     for (const auto& r : d.responses)
-        longestMs = std::max (longestMs, 1000.0 * r.reportedLatency / r.rate);
-    s << "- Latency is at most " << fixed (longestMs, 2)
-      << " ms, reported exactly (the impulse comes out where the plug-in says); DAWs compensate it.\n";
+    {
+        if (1000.0 * r.reportedLatency / r.rate > longestMs)
+        {
+            longestMs = 1000.0 * r.reportedLatency / r.rate;
+            longest = &r;
+        }
+        peaksMatch = peaksMatch && r.impulsePeak == r.reportedLatency;
+        worstOffset = std::max (worstOffset, std::abs (r.measuredDelay - r.reportedLatency));
+    }
+    s << "- Latency is at most " << fixed (longestMs, 2) << " ms"
+      << (longest != nullptr ? juce::String (" (") + choiceNames[longest->choice] + " at " + khz (longest->rate) + ")"
+                             : juce::String())
+      << ". "
+      << (peaksMatch ? "The impulse comes out exactly at the reported latency at every choice and rate"
+                     : "**The impulse does not always come out at the reported latency** (see the table)")
+      << "; the true delay differs from the reported one by at most " << fixed (worstOffset, 2)
+      << " samples. DAWs compensate it.\n";
 
     if (! d.bandSplit.empty())
     {
@@ -128,8 +151,7 @@ juce::String conclusions (const SheetData& d)
         for (const auto& b : d.bandSplit)
             worstSplit = std::max (worstSplit, b.tonesDb);
         s << "- Splitting the band off and putting it back unshaped nulls to " << fixed (worstSplit, 1)
-          << " dB or better against the clean path: the 5 Hz DC blocker on the band shifts the phase of the lowest "
-             "notes slightly, nothing else.\n";
+          << " dB or better against the clean path; what remains is the 5 Hz DC blocker acting on the band.\n";
     }
     double worstDc = -400.0;
     for (const auto& r : d.aliasing)
