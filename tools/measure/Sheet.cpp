@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 
 namespace qrvmeasure
 {
@@ -13,29 +14,32 @@ juce::String fixed (double v, int places)
 {
     if (v <= -300.0)
         return "< -300";
-    return juce::String (v, places);
+    char text[64];
+    std::snprintf (text, sizeof (text), "%.*f", places, v);
+    return text;
 }
 
 juce::String khz (double rate) { return juce::String (rate / 1000.0, same (rate, 44100.0) ? 1 : 0) + " kHz"; }
 
 juce::String toneName (double tone) { return juce::String (tone, same (tone, std::floor (tone)) ? 0 : 1) + " Hz"; }
 
-/** Worst (strongest) alias below 20 kHz over the given cases. */
-const AliasingResult* worstAudible (const std::vector<AliasingResult>& all, int choice, double tone, bool highRate)
+/** Worst (strongest) alias below 20 kHz over the given cases (curve or tone < 0: any). */
+const AliasingResult* worstAudible (const std::vector<AliasingResult>& all, int choice, double tone, bool highRate,
+                                    int curve = -1)
 {
     const AliasingResult* worst = nullptr;
     for (const auto& r : all)
-        if (r.choice == choice && (tone <= 0.0 || same (r.tone, tone)) && ((r.rate > 48000.0) == highRate)
-            && (worst == nullptr || r.worstAudibleDbc > worst->worstAudibleDbc))
+        if (r.choice == choice && (tone <= 0.0 || same (r.tone, tone)) && (curve < 0 || r.curve == curve)
+            && ((r.rate > 48000.0) == highRate) && (worst == nullptr || r.worstAudibleDbc > worst->worstAudibleDbc))
             worst = &r;
     return worst;
 }
 
 /** The lowest choice whose aliases below 20 kHz stay under the target at 44.1 and 48 kHz. */
-int choiceNeeded (const std::vector<AliasingResult>& all, double tone)
+int choiceNeeded (const std::vector<AliasingResult>& all, double tone, int curve)
 {
     for (int choice = 0; choice < 4; ++choice)
-        if (const auto* w = worstAudible (all, choice, tone, false);
+        if (const auto* w = worstAudible (all, choice, tone, false, curve);
             w != nullptr && w->worstAudibleDbc < aliasTargetDbc)
             return choice;
     return -1;
@@ -52,24 +56,54 @@ const CpuResult* cpuOf (const std::vector<CpuResult>& cpu, int choice)
 juce::String conclusions (const SheetData& d)
 {
     juce::String s;
-    const juce::String material[]{ "bass guitar and synth bass around 160 Hz",
-                                   "low mids with High Cut at 500 Hz (guitars, vocals, snare body)",
+    const juce::String material[]{ "bass around 160 Hz", "low mids, High Cut at 500 Hz",
                                    "sub bass and kick around 55 Hz" };
-    s << "- **Which oversampling for which material** (the lowest choice whose aliases below 20 kHz stay under "
-      << fixed (aliasTargetDbc, 0) << " dBc for every curve, at 44.1 and 48 kHz):\n";
+    s << "- **Which oversampling for which material and curve**: the lowest choice that keeps every alias below "
+         "20 kHz under "
+      << fixed (aliasTargetDbc, 0) << " dBc at 44.1 and 48 kHz (test tone in brackets):\n\n"
+      << "  | material | WARM | GRIT | CRUSH |\n  |---|---|---|---|\n";
     for (size_t t = 0; t < std::size (aliasingTones); ++t)
     {
-        const int need = choiceNeeded (d.aliasing, aliasingTones[t]);
-        s << "  - " << material[t] << " (" << toneName (aliasingTones[t]) << " test tone): ";
-        if (need < 0)
-            s << "none of the choices reaches it; 8X comes closest";
-        else
-            s << "**" << choiceNames[need] << "**";
-        if (const auto* w = worstAudible (d.aliasing, 0, aliasingTones[t], false))
-            s << " (1X: " << fixed (w->worstAudibleDbc, 1) << " dBc with " << curveNames[w->curve] << " at "
-              << khz (w->rate) << ")";
-        s << ".\n";
+        s << "  | " << material[t] << " (" << toneName (aliasingTones[t]) << ") |";
+        for (int curve = 0; curve < 3; ++curve)
+        {
+            const int need = choiceNeeded (d.aliasing, aliasingTones[t], curve);
+            if (need >= 0)
+                s << " " << choiceNames[need] << " |";
+            else if (const auto* w = worstAudible (d.aliasing, 3, aliasingTones[t], false, curve))
+                s << " none; 8X: " << fixed (w->worstAudibleDbc, 1) << " dBc |";
+            else
+                s << " - |";
+        }
+        s << "\n";
     }
+    s << "\n  In short:";
+    for (int curve = 0; curve < 3; ++curve)
+    {
+        int most = 0;
+        juce::StringArray unreached;
+        for (size_t t = 0; t < std::size (aliasingTones); ++t)
+        {
+            const int need = choiceNeeded (d.aliasing, aliasingTones[t], curve);
+            most = std::max (most, need);
+            if (need < 0)
+                unreached.add (material[t]);
+        }
+        s << (curve == 0 ? " " : (curve == 2 ? "; and " : "; ")) << curveNames[curve];
+        if (unreached.isEmpty())
+            s << " is clean at " << choiceNames[most] << " on all three";
+        else
+            s << " stays above the target even at 8X on " << unreached.joinIntoString (" and ") << " (use 8X there)";
+    }
+    juce::StringArray beyondDefault; // cases the default 4X does not keep under the target
+    for (size_t t = 0; t < std::size (aliasingTones); ++t)
+        for (int curve = 0; curve < 3; ++curve)
+            if (const int need = choiceNeeded (d.aliasing, aliasingTones[t], curve); need < 0 || need > 2)
+                beyondDefault.add (juce::String (curveNames[curve]) + " on " + material[t]);
+    s << ". The default 4X meets the target "
+      << (beyondDefault.isEmpty() ? juce::String ("everywhere")
+                                  : "everywhere except " + beyondDefault.joinIntoString ("; "))
+      << ".\n\n";
     if (const auto* w1 = worstAudible (d.aliasing, 0, 0.0, false))
     {
         s << "- At 1X the strongest alias below 20 kHz is " << fixed (w1->worstAudibleDbc, 1) << " dBc ("
@@ -104,23 +138,28 @@ juce::String conclusions (const SheetData& d)
             worstNull = std::max (worstNull, n.tonesNullDb);
     }
     s << "- The clean path (mix 0) at 1X is "
-      << (bitExact ? "bit-exact: the input comes out unchanged" : "**not** bit-exact")
-      << ". At 2X to 8X the oversampling filters leave it within " << fixed (worstNull, 1)
-      << " dB of the delayed input for the tone mix (what remains is the filters' passband ripple and phase).\n";
+      << (bitExact ? "bit-exact: the input comes out unchanged" : "**not** bit-exact") << ". At 2X to 8X it nulls "
+      << "against the delayed input only to " << fixed (worstNull, 1)
+      << " dB for the tone mix (worst case), less for full-band noise. The level is not the cause (see the next "
+         "point); the phase is: JUCE's oversampler rounds its latency to whole samples with a fractional-delay "
+         "(Thiran) allpass, exact at low frequencies but drifting from a pure delay towards the top of the band";
+    for (const auto& r : d.responses)
+        if (same (r.rate, 48000.0) && r.choice > 0)
+            s << (r.choice == 1 ? " (at 48 kHz, up to " : ", ") << fixed (r.maxPhaseDeg, 1) << " degrees at "
+              << choiceNames[r.choice];
+    s << " below 20 kHz), and the filters take away what lies above 20 kHz.\n";
 
-    double worstRipple = 0.0, lowest20k = 0.0, worst1x = 0.0, worstPhase = 0.0;
+    double worstRipple = 0.0, lowest20k = 0.0, worst1x = 0.0;
     for (const auto& r : d.responses)
     {
         worstRipple = std::max (worstRipple, r.rippleDb);
-        worstPhase = std::max (worstPhase, r.maxPhaseDeg);
         if (r.choice == 0)
             worst1x = std::max (worst1x, std::abs (r.levelAt20kDb));
         else if (r.rate < 96000.0)
             lowest20k = std::min (lowest20k, r.levelAt20kDb);
     }
-    s << "- Level: passband ripple at most " << fixed (worstRipple, 3) << " dB and phase within "
-      << fixed (worstPhase, 1) << " degrees of a pure delay; at 20 kHz the level is down by up to "
-      << fixed (-lowest20k, 1) << " dB at 2X to 8X at 44.1 and 48 kHz (the edge of the oversampling filters), "
+    s << "- Level: passband ripple at most " << fixed (worstRipple, 3) << " dB; at 20 kHz the level is down by up to "
+      << fixed (-lowest20k, 2) << " dB at 2X to 8X at 44.1 and 48 kHz (the edge of the oversampling filters), "
       << fixed (worst1x, 2) << " dB at 1X.\n";
 
     double longestMs = 0.0, worstOffset = 0.0;
@@ -142,7 +181,7 @@ juce::String conclusions (const SheetData& d)
       << ". "
       << (peaksMatch ? "The impulse comes out exactly at the reported latency at every choice and rate"
                      : "**The impulse does not always come out at the reported latency** (see the table)")
-      << "; the true delay differs from the reported one by at most " << fixed (worstOffset, 2)
+      << "; at 1 kHz the delay differs from the reported one by at most " << fixed (worstOffset, 3)
       << " samples. DAWs compensate it.\n";
 
     if (! d.bandSplit.empty())
@@ -157,7 +196,8 @@ juce::String conclusions (const SheetData& d)
     for (const auto& r : d.aliasing)
         worstDc = std::max (worstDc, r.dcDbfs);
     s << "- Output DC stays at " << fixed (worstDc, 0)
-      << " dBFS or below even with the asymmetric curves driven hard.\n";
+      << " dBFS or below in every aliasing case (drive 10, auto gain off), even with the asymmetric "
+         "curves WARM and GRIT.\n";
     return s;
 }
 } // namespace
@@ -185,7 +225,11 @@ juce::String writeSheet (const SheetData& d, const juce::String& plotFolder)
     s << "## Aliasing\n\n"
       << "Strongest non-harmonic component of the output in dBc (against the fundamental), for a sine at -6 dBFS, "
          "drive 10, mix 100 %, auto gain off, Low Cut 40 Hz and High Cut 500 Hz (so all three tones are in the "
-         "band). Each cell: the strongest up to half the sample rate, and in brackets the strongest up to 20 kHz.\n\n"
+         "band). Each cell: the strongest up to half the sample rate and its frequency, and in brackets the strongest "
+         "up "
+         "to 20 kHz, which is what matters to the ear. Above 20 kHz, 2X to 8X share one figure per tone and rate: "
+         "it comes from the last half-band filter down to the base rate (the same at every choice), which lets "
+         "harmonics just above half the rate fold back to just below it.\n\n"
       << "Method: 2 s of output (0.5 Hz bins, so every tone, harmonic and alias falls on a bin), four-term "
          "Blackman-Harris window, double-precision DFT; "
       << excludedBinsPerHarmonic
@@ -214,7 +258,8 @@ juce::String writeSheet (const SheetData& d, const juce::String& plotFolder)
                     for (const auto& a : d.aliasing)
                         if (a.curve == curve && a.choice == choice && same (a.rate, rate) && same (a.tone, tone))
                             r = &a;
-                    row << (r != nullptr ? " " + fixed (r->worstDbc, 1) + " (" + fixed (r->worstAudibleDbc, 1) + ") |"
+                    row << (r != nullptr ? " " + fixed (r->worstDbc, 1) + " at " + fixed (r->worstHz / 1000.0, 1)
+                                               + "k (" + fixed (r->worstAudibleDbc, 1) + ") |"
                                          : juce::String (" - |"));
                     any = any || r != nullptr;
                 }
@@ -252,7 +297,7 @@ juce::String writeSheet (const SheetData& d, const juce::String& plotFolder)
       << "|---|---|---:|---:|---:|\n";
     for (const auto& r : d.responses)
         s << "| " << choiceNames[r.choice] << " | " << khz (r.rate) << " | " << fixed (r.rippleDb, 4) << " | "
-          << fixed (r.levelAt20kDb, 2) << " | " << fixed (r.maxPhaseDeg, 3) << " |\n";
+          << fixed (r.levelAt20kDb, 3) << " | " << fixed (r.maxPhaseDeg, 2) << " |\n";
     s << "\n![Level and phase of the clean path at 48 kHz](" << plotFolder << "/frequency-response.png)\n\n";
 
     // Latency.

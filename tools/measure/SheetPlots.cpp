@@ -144,9 +144,9 @@ void drawLegend (juce::Graphics& g, const std::vector<std::pair<juce::String, ju
     for (const auto& [text, colour] : entries)
     {
         g.setColour (colour);
-        g.fillRect (width - 300, y + 9, 28, 4);
+        g.fillRect (width - 400, y + 9, 28, 4);
         g.setColour (textGrey);
-        g.drawText (text, width - 264, y, 250, 22, juce::Justification::left);
+        g.drawText (text, width - 364, y, 350, 22, juce::Justification::left);
         y += 24;
     }
 }
@@ -177,8 +177,12 @@ bool writeAliasingPlot (const juce::File& file, const AliasingResult& at1x, cons
                     + " Hz at -6 dBFS, " + juce::String (at1x.rate / 1000.0, 1) + " kHz, drive 10, mix 100 %",
                 "Spectrum of the output, 0.5 Hz bins (Blackman-Harris window). Harmonics of the tone are the regular "
                 "comb; everything between them is aliasing.");
-    drawLegend (g, { { "1X: strongest alias " + juce::String (at1x.worstDbc, 1) + " dBc", choiceColours[0] },
-                     { "8X: strongest alias " + juce::String (at8x.worstDbc, 1) + " dBc", choiceColours[3] } });
+    auto legend = [] (const AliasingResult& r)
+    {
+        return juce::String (choiceNames[r.choice]) + ": strongest alias " + juce::String (r.worstDbc, 1) + " dBc, "
+               + juce::String (r.worstAudibleDbc, 1) + " below 20 kHz";
+    };
+    drawLegend (g, { { legend (at1x), choiceColours[0] }, { legend (at8x), choiceColours[3] } });
 
     Panel panel{ { (float) (margin + axisWidth), 140.0f, (float) (width - 2 * margin - axisWidth), 380.0f },
                  20.0,
