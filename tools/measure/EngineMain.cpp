@@ -8,6 +8,7 @@
 // Prints one line per oversampling choice: "bandsplit <choice> <tones dB> <noise dB>", the
 // residual energy against the clean output's, for the sheet's two null signals at 48 kHz.
 
+#include "NullSignal.h"
 #include "dsp/SaturationEngine.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
@@ -21,25 +22,6 @@ namespace
 constexpr double rate = 48000.0;
 constexpr int blockSize = 512;
 const char* const choiceNames[]{ "1X", "2X", "4X", "8X" };
-
-/** The sheet's null signals (see Measurements.cpp): four tones, or white noise. */
-juce::AudioBuffer<float> nullSignal (bool noise, int length)
-{
-    juce::AudioBuffer<float> b (2, length);
-    juce::Random random (noise ? 11 : 12);
-    for (int ch = 0; ch < 2; ++ch)
-        for (int i = 0; i < length; ++i)
-        {
-            double v = 0.0;
-            if (noise)
-                v = 0.5 * (2.0 * random.nextDouble() - 1.0);
-            else
-                for (double hz : { 70.0, 190.0, 1300.0, 5000.0 })
-                    v += 0.2 * std::sin (2.0 * std::numbers::pi * std::fmod (hz * (1.0 + 0.003 * ch) * i / rate, 1.0));
-            b.setSample (ch, i, (float) v);
-        }
-    return b;
-}
 
 juce::AudioBuffer<float> run (const juce::AudioBuffer<float>& input, const SaturationParameters& params)
 {
@@ -74,8 +56,8 @@ double nullDb (const juce::AudioBuffer<float>& reference, const juce::AudioBuffe
 int main()
 {
     const int lead = (int) (0.5 * rate), length = lead + (int) (2.0 * rate);
-    const auto tones = nullSignal (false, length);
-    const auto noise = nullSignal (true, length);
+    const auto tones = qrvmeasure::nullSignal (false, rate, length);
+    const auto noise = qrvmeasure::nullSignal (true, rate, length);
     for (int choice = 0; choice < 4; ++choice)
     {
         SaturationParameters clean; // default band edges, tone, presence and output

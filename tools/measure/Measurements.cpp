@@ -1,5 +1,6 @@
 #include "Measurements.h"
 #include "Fourier.h"
+#include "NullSignal.h"
 
 #include <algorithm>
 #include <bit>
@@ -79,26 +80,6 @@ std::vector<double> leftChannel (const juce::AudioBuffer<float>& b, int start, i
     for (int i = 0; i < length; ++i)
         v[(size_t) i] = b.getSample (0, start + i);
     return v;
-}
-
-/** A stereo test signal: four tones (70, 190, 1300 and 5000 Hz, -14 dBFS each; slightly detuned
-    on the right), or white noise at a peak of 0.5. */
-juce::AudioBuffer<float> nullSignal (bool noise, double rate, int length)
-{
-    juce::AudioBuffer<float> b (2, length);
-    juce::Random random (noise ? 11 : 12);
-    for (int ch = 0; ch < 2; ++ch)
-        for (int i = 0; i < length; ++i)
-        {
-            double v = 0.0;
-            if (noise)
-                v = 0.5 * (2.0 * random.nextDouble() - 1.0);
-            else
-                for (double hz : { 70.0, 190.0, 1300.0, 5000.0 })
-                    v += 0.2 * std::sin (2.0 * std::numbers::pi * std::fmod (hz * (1.0 + 0.003 * ch) * i / rate, 1.0));
-            b.setSample (ch, i, (float) v);
-        }
-    return b;
 }
 
 /** Residual energy of output (delayed by `latency`) against the input, in dB. */
