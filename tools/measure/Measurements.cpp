@@ -15,6 +15,7 @@ namespace
 {
 constexpr double binHz = 0.5; // every tone of the sheet is a multiple of 0.5 Hz
 constexpr double audibleHz = 20000.0;
+constexpr double lowestHz = 20.0; // below it, slow settling of the DC blocker is no aliasing
 constexpr int responseLength = 65536;
 
 int leadIn (double rate) { return (int) std::lround (leadInSeconds * rate); }
@@ -39,7 +40,8 @@ struct Worst
     double dbc = -400.0, hz = 0.0, audibleDbc = -400.0, audibleHz = 0.0;
 };
 
-/** Strongest bin that is not within a few bins of DC or a harmonic, against the fundamental. */
+/** Strongest bin from 20 Hz up that is not within a few bins of a harmonic, against the
+    fundamental. */
 Worst strongestNonHarmonic (const std::vector<double>& power, double tone)
 {
     const int k0 = (int) std::lround (tone / binHz);
@@ -52,7 +54,7 @@ Worst strongestNonHarmonic (const std::vector<double>& power, double tone)
 
     Worst w;
     double strongest = 0.0, strongestAudible = 0.0;
-    for (int k = 0; k <= last; ++k)
+    for (int k = (int) std::ceil (lowestHz / binHz); k <= last; ++k)
     {
         if (excluded[(size_t) k])
             continue;

@@ -19,6 +19,8 @@ juce::String fixed (double v, int places)
     return text;
 }
 
+juce::String frequencyText (double hz) { return hz < 1000.0 ? fixed (hz, 1) + " Hz" : fixed (hz / 1000.0, 1) + "k"; }
+
 juce::String khz (double rate) { return juce::String (rate / 1000.0, same (rate, 44100.0) ? 1 : 0) + " kHz"; }
 
 juce::String toneName (double tone) { return juce::String (tone, same (tone, std::floor (tone)) ? 0 : 1) + " Hz"; }
@@ -225,15 +227,14 @@ juce::String writeSheet (const SheetData& d, const juce::String& plotFolder)
     s << "## Aliasing\n\n"
       << "Strongest non-harmonic component of the output in dBc (against the fundamental), for a sine at -6 dBFS, "
          "drive 10, mix 100 %, auto gain off, Low Cut 40 Hz and High Cut 500 Hz (so all three tones are in the "
-         "band). Each cell: the strongest up to half the sample rate and its frequency, and in brackets the strongest "
-         "up "
-         "to 20 kHz, which is what matters to the ear. Above 20 kHz, 2X to 8X share one figure per tone and rate: "
-         "it comes from the last half-band filter down to the base rate (the same at every choice), which lets "
-         "harmonics just above half the rate fold back to just below it.\n\n"
+         "band). Each cell: the strongest from 20 Hz to half the sample rate and its frequency, and in brackets "
+         "the strongest from 20 Hz to 20 kHz, which is what matters to the ear. Where 2X to 8X share one "
+         "full-band figure, it lies just below half the rate: the last half-band filter down to the base rate "
+         "(the same at every choice) lets harmonics just above half the rate fold back there.\n\n"
       << "Method: 2 s of output (0.5 Hz bins, so every tone, harmonic and alias falls on a bin), four-term "
          "Blackman-Harris window, double-precision DFT; "
       << excludedBinsPerHarmonic
-      << " bins on either side of DC and of every harmonic are set aside (the window "
+      << " bins on either side of every harmonic are set aside (the window "
          "spreads a tone on a bin over 3). ";
     double floorDbc = -400.0;
     for (const auto& f : d.floors)
@@ -258,8 +259,8 @@ juce::String writeSheet (const SheetData& d, const juce::String& plotFolder)
                     for (const auto& a : d.aliasing)
                         if (a.curve == curve && a.choice == choice && same (a.rate, rate) && same (a.tone, tone))
                             r = &a;
-                    row << (r != nullptr ? " " + fixed (r->worstDbc, 1) + " at " + fixed (r->worstHz / 1000.0, 1)
-                                               + "k (" + fixed (r->worstAudibleDbc, 1) + ") |"
+                    row << (r != nullptr ? " " + fixed (r->worstDbc, 1) + " at " + frequencyText (r->worstHz) + " ("
+                                               + fixed (r->worstAudibleDbc, 1) + ") |"
                                          : juce::String (" - |"));
                     any = any || r != nullptr;
                 }
