@@ -15,7 +15,7 @@ namespace
 {
 constexpr double binHz = 0.5; // every tone of the sheet is a multiple of 0.5 Hz
 constexpr double audibleHz = 20000.0;
-constexpr double lowestHz = 20.0; // below it, slow settling of the DC blocker is no aliasing
+constexpr double lowestHz = 20.0; // the search for aliases starts at the bottom of the audible range
 constexpr int responseLength = 65536;
 
 int leadIn (double rate) { return (int) std::lround (leadInSeconds * rate); }
