@@ -283,86 +283,65 @@ void SaturationPath::processAtRateFor (juce::dsp::AudioBlock<float>& block, Path
         }
     }
 
-    // 4. The DC blocker: one recursion per channel, side by side.
+    // 4. DC blocker, level detector and auto gain: the recursions, in one loop so that their
+    // dependency chains overlap (split into loops of their own they would add up).
     {
+        auto g = autoGain;
+        float bandMS = bandMeanSquare, shapedMS = shapedMeanSquare;
         const float R = dcCoefficient;
         float lastIn[(size_t) numChans], lastOut[(size_t) numChans];
+        const float* bandValues[(size_t) numChans];
         float* shapedValues[(size_t) numChans];
         for (int ch = 0; ch < numChans; ++ch)
         {
             lastIn[ch] = dcLastIn[ch];
             lastOut[ch] = dcLastOut[ch];
+            bandValues[ch] = scratch.band[(size_t) ch].data();
             shapedValues[ch] = scratch.shaped[(size_t) ch].data();
         }
-        for (size_t j = 0; j < numFrames; ++j)
-            for (int ch = 0; ch < numChans; ++ch)
-            {
-                const float shaped = shapedValues[ch][j];
-                const float blocked = (shaped - lastIn[ch]) + R * lastOut[ch];
-                lastIn[ch] = shaped;
-                lastOut[ch] = blocked;
-                shapedValues[ch][j] = blocked;
-            }
-        for (int ch = 0; ch < numChans; ++ch)
-        {
-            dcLastIn[ch] = lastIn[ch];
-            dcLastOut[ch] = lastOut[ch];
-        }
-    }
+        float* gainValues = scratch.gain.data();
 
-    // 5. Level detector and auto gain. The mean squares over the channels and the gain targets
-    // are independent from frame to frame (they vectorise); the envelopes and the gain ramp run
-    // frame by frame.
-    {
-        float* bandLevel = scratch.bandLevel.data();
-        float* shapedLevel = scratch.shapedLevel.data();
         for (size_t j = 0; j < numFrames; ++j)
         {
             float sumBand = 0.0f, sumShaped = 0.0f;
             for (int ch = 0; ch < numChans; ++ch)
             {
-                const float band = scratch.band[(size_t) ch].data()[j];
-                const float shaped = scratch.shaped[(size_t) ch].data()[j];
+                const float band = bandValues[ch][j];
+                const float shaped = shapedValues[ch][j];
+                const float blocked = (shaped - lastIn[ch]) + R * lastOut[ch];
+                lastIn[ch] = shaped;
+                lastOut[ch] = blocked;
+                shapedValues[ch][j] = blocked;
                 sumBand += band * band;
-                sumShaped += shaped * shaped;
+                sumShaped += blocked * blocked;
             }
-            bandLevel[j] = sumBand / divisor;
-            shapedLevel[j] = sumShaped / divisor;
-        }
 
-        float bandMS = bandMeanSquare, shapedMS = shapedMeanSquare;
-        for (size_t j = 0; j < numFrames; ++j)
-        {
-            const float mb = bandLevel[j], ms = shapedLevel[j];
+            const float mb = sumBand / divisor;
+            const float ms = sumShaped / divisor;
             bandMS += (mb - bandMS) * (mb > bandMS ? kA : kR);
             shapedMS += (ms - shapedMS) * (ms > shapedMS ? kA : kR);
-            bandLevel[j] = bandMS;
-            shapedLevel[j] = shapedMS;
-        }
-        bandMeanSquare = bandMS;
-        shapedMeanSquare = shapedMS;
 
-        float* target = scratch.target.data();
-        if (autoOn)
-            for (size_t j = 0; j < numFrames; ++j)
+            float target = 1.0f;
+            if (autoOn)
             {
-                const float g = std::sqrt (bandLevel[j]) / (std::sqrt (shapedLevel[j]) + autoGainGuard);
-                target[j] = g < autoGainMin ? autoGainMin : std::min (g, autoGainMax);
+                target = std::sqrt (bandMS) / (std::sqrt (shapedMS) + autoGainGuard);
+                target = target < autoGainMin ? autoGainMin : std::min (target, autoGainMax);
             }
-        else
-            std::fill (target, target + numFrames, 1.0f);
-
-        auto g = autoGain;
-        float* gainValues = scratch.gain.data();
-        for (size_t j = 0; j < numFrames; ++j)
-        {
-            g.setTargetValue (target[j]);
+            g.setTargetValue (target);
             gainValues[j] = g.getNextValue();
         }
+
+        for (int ch = 0; ch < numChans; ++ch)
+        {
+            dcLastIn[ch] = lastIn[ch];
+            dcLastOut[ch] = lastOut[ch];
+        }
         autoGain = g;
+        bandMeanSquare = bandMS;
+        shapedMeanSquare = shapedMS;
     }
 
-    // 6. The band replaced by the gain-matched shaped band, blended with the dry input.
+    // 5. The band replaced by the gain-matched shaped band, blended with the dry input.
     for (int ch = 0; ch < numChans; ++ch)
     {
         float* out = block.getChannelPointer ((size_t) ch);
