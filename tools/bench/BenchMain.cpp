@@ -13,6 +13,8 @@
 #include "dsp/SaturationEngine.h"
 #include "dsp/SpectrumAnalyser.h"
 
+#include "common/CpuClock.h"
+
 #include <juce_audio_basics/juce_audio_basics.h>
 #include <juce_dsp/juce_dsp.h>
 
@@ -31,23 +33,8 @@ constexpr int blockSize = 512;
 constexpr int numChannels = 2;
 const char* const choiceNames[]{ "1X", "2X", "4X", "8X" };
 
-double threadSeconds()
-{
-    timespec ts{};
-    clock_gettime (CLOCK_THREAD_CPUTIME_ID, &ts);
-    return (double) ts.tv_sec + 1.0e-9 * (double) ts.tv_nsec;
-}
-
-std::string cpuModel()
-{
-    std::ifstream info ("/proc/cpuinfo");
-    std::string line;
-    while (std::getline (info, line))
-        if (line.rfind ("model name", 0) == 0)
-            if (auto colon = line.find (':'); colon != std::string::npos)
-                return line.substr (line.find_first_not_of (' ', colon + 1));
-    return "unknown";
-}
+using cpuclock::cpuModel;
+using cpuclock::threadSeconds;
 
 /** Two seconds of a stereo bass-heavy signal around -12 dBFS, replayed block by block. */
 juce::AudioBuffer<float> makeSource()

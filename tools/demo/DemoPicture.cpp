@@ -1,6 +1,7 @@
 #include "DemoPicture.h"
 
 #include "BinaryData.h"
+#include "editor/Palette.h"
 
 #include <cmath>
 
@@ -8,11 +9,11 @@ namespace qrvdemo
 {
 namespace
 {
-// The plug-in's palette.
-const juce::Colour accentRed (0xffcc1a1a);
-const juce::Colour glowRed (0xffff2020);
-const juce::Colour frameGrey (0xff3a3a3a);
-const juce::Colour displayBlack (0xff000000);
+// The plug-in's palette, and the picture's own greys.
+using Palette::accentRed;
+using Palette::displayBlack;
+using Palette::frameGrey;
+using Palette::glowRed;
 const juce::Colour background (0xff121212);
 const juce::Colour inputGrey (0xff9a9a9a);
 const juce::Colour textGrey (0xffb8b8b8);

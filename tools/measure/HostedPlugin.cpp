@@ -1,7 +1,7 @@
 #include "HostedPlugin.h"
+#include "common/CpuClock.h"
 
 #include <cmath>
-#include <ctime>
 #include <numbers>
 
 namespace qrvmeasure
@@ -107,8 +107,7 @@ double HostedPlugin::cpuNanosecondsPerFrame (double seconds)
         }
 
     const int numBlocks = std::max (1, (int) (seconds * rate / blockSize));
-    timespec before{}, after{};
-    clock_gettime (CLOCK_THREAD_CPUTIME_ID, &before);
+    const double before = cpuclock::threadSeconds();
     for (int b = 0, position = 0; b < numBlocks; ++b)
     {
         if (position + blockSize > sourceLength)
@@ -119,8 +118,7 @@ double HostedPlugin::cpuNanosecondsPerFrame (double seconds)
         plugin->processBlock (block, midi);
         midi.clear();
     }
-    clock_gettime (CLOCK_THREAD_CPUTIME_ID, &after);
-    const double ns = 1.0e9 * (double) (after.tv_sec - before.tv_sec) + (double) (after.tv_nsec - before.tv_nsec);
+    const double ns = 1.0e9 * (cpuclock::threadSeconds() - before);
     return ns / ((double) numBlocks * blockSize);
 }
 

@@ -11,22 +11,14 @@
 #include "Measurements.h"
 #include "Sheet.h"
 #include "SheetPlots.h"
+#include "common/CpuClock.h"
 
 #include <fstream>
 #include <iostream>
 
 namespace
 {
-std::string cpuModel()
-{
-    std::ifstream info ("/proc/cpuinfo");
-    std::string line;
-    while (std::getline (info, line))
-        if (line.rfind ("model name", 0) == 0)
-            if (auto colon = line.find (':'); colon != std::string::npos)
-                return line.substr (line.find_first_not_of (' ', colon + 1));
-    return "unknown";
-}
+using cpuclock::cpuModel;
 
 /** Runs the engine program and reads its "bandsplit <choice> <tones dB> <noise dB>" lines. */
 bool measureBandSplit (const juce::File& engine, std::vector<qrvmeasure::BandSplitNull>& out, juce::String& error)

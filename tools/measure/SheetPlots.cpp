@@ -1,6 +1,7 @@
 #include "SheetPlots.h"
 
 #include "BinaryData.h"
+#include "editor/Palette.h"
 
 #include <cmath>
 
@@ -8,10 +9,10 @@ namespace qrvmeasure
 {
 namespace
 {
-// The plug-in's palette, as in the demo picture.
-const juce::Colour accentRed (0xffcc1a1a);
-const juce::Colour frameGrey (0xff3a3a3a);
-const juce::Colour displayBlack (0xff000000);
+// The plug-in's palette, and the sheet's own greys (as in the demo picture).
+using Palette::accentRed;
+using Palette::displayBlack;
+using Palette::frameGrey;
 const juce::Colour background (0xff121212);
 const juce::Colour inputGrey (0xff9a9a9a);
 const juce::Colour textGrey (0xffb8b8b8);
