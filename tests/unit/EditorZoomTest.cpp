@@ -215,7 +215,8 @@ TEST_F (EditorZoom, PanelMenuOffersTheFiveZoomsWithTheCurrentOneTicked)
     editor->setZoom (125);
 
     std::vector<std::pair<int, bool>> items;
-    for (juce::PopupMenu::MenuItemIterator it (editor->createZoomMenu()); it.next();)
+    const auto menu = editor->createZoomMenu(); // the iterator only refers to it
+    for (juce::PopupMenu::MenuItemIterator it (menu); it.next();)
         if (! it.getItem().isSectionHeader)
             items.emplace_back (it.getItem().itemID, it.getItem().isTicked);
     const std::vector<std::pair<int, bool>> expected{
