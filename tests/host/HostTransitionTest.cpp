@@ -210,6 +210,10 @@ TEST (HostTransition, KnobDragsOfToneAndPresenceAddNoZipperNoise)
                 {
                     auto& p = parameter (*plugin, id);
                     p.setValueNotifyingHost (p.getValueForText (juce::String (12.0 * (b + 1) / dragBlocks, 2)));
+                    // The host also hands the value to the plug-in's controller from its message
+                    // loop (60 times a second); let that happen before the block, so the block
+                    // sees this value and no older one, whatever the machine's load.
+                    pumpMessages (20);
                 }
                 play (*plugin, sine, 1, out, written);
             }
