@@ -35,7 +35,6 @@ void SaturationEngine::prepare (double newSampleRate, int newMaxBlockSize, int n
     fadeLength = std::max (1, (int) std::floor (fadeSeconds * sampleRate));
     active = incoming = latencyIndex = params.oversamplingIndex;
     bypassed = params.bypass;
-    dryLatency = paths[(size_t) active].getLatencySamples();
     transition = Transition::none;
     prepared = true;
 }
@@ -105,7 +104,6 @@ void SaturationEngine::startTransitionIfNeeded()
     if (! bypassed && params.bypass)
     {
         transition = Transition::pathToDry;
-        dryLatency = paths[(size_t) active].getLatencySamples();
         warmUpRemaining = 0;
     }
     else if (! bypassed && wanted != active)
@@ -147,7 +145,7 @@ void SaturationEngine::processChunk (juce::dsp::AudioBlock<float>& chunk)
         case Transition::none:
             if (bypassed)
             {
-                dryDelay.read (chunk, n, numSamples, dryLatency);
+                dryDelay.read (chunk, n, numSamples, dryLatency());
             }
             else
             {
@@ -172,7 +170,7 @@ void SaturationEngine::processChunk (juce::dsp::AudioBlock<float>& chunk)
         case Transition::pathToDry:
             paths[(size_t) active].process (chunk, scratch);
             toneStage.process (chunk, numChannels);
-            dryDelay.read (side, n, numSamples, dryLatency);
+            dryDelay.read (side, n, numSamples, dryLatency());
             crossfade (chunk, side, numSamples, true);
             if (fadePosition >= fadeLength)
             {
@@ -184,7 +182,7 @@ void SaturationEngine::processChunk (juce::dsp::AudioBlock<float>& chunk)
         case Transition::dryToPath:
             paths[(size_t) incoming].process (chunk, scratch);
             toneStage.process (chunk, numChannels);
-            dryDelay.read (side, n, numSamples, dryLatency);
+            dryDelay.read (side, n, numSamples, dryLatency());
             crossfade (chunk, side, numSamples, false);
             if (fadePosition >= fadeLength)
             {

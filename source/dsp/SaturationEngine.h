@@ -53,6 +53,9 @@ private:
     };
 
     const SaturationPath& activePath() const noexcept { return paths[(size_t) active]; }
+    /** Delay of the bypassed signal: the latency of the path bypass was entered from (it stays
+        the active one until bypass has ended). */
+    int dryLatency() const { return activePath().getLatencySamples(); }
     void startTransitionIfNeeded();
     void processChunk (juce::dsp::AudioBlock<float>& chunk);
     void fillFadeWeights (int numSamples);
@@ -76,7 +79,6 @@ private:
     int active = 2;       // path heard while processing (or the one bypass was entered from)
     int incoming = 2;     // path being brought in
     int latencyIndex = 2; // oversampling choice whose latency is reported
-    int dryLatency = 0;   // delay of the bypassed signal
     bool bypassed = false;
     Transition transition = Transition::none;
     int warmUpRemaining = 0, fadePosition = 0, fadeLength = 1;

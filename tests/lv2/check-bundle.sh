@@ -26,7 +26,7 @@ fail() { echo "FAIL: $*" >&2; failures=$((failures + 1)); }
 # than our own (blank nodes, literals and the plug-in's own URIs left out). They do not stop hosts
 # from loading the plug-in; any other finding fails.
 #  - doap:maintainer and doap:release describe a doap:Project; LV2 1.18 does not declare
-#    lv2:Plugin a kind of doap:Project (only lv2:Specification).
+#    lv2:Plugin a kind of doap:Project (only the class of LV2's own extension documents).
 #  - The UI lists ui:noUserResize (a feature) under lv2:extensionData and opts:interface
 #    (extension data) under lv2:optionalFeature.
 #  - Choice and switch parameters carry lv2:portProperty (lv2:enumeration, lv2:toggled), whose

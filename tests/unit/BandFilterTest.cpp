@@ -1,20 +1,11 @@
 #include "dsp/BandFilter.h"
 #include "dsp/SaturationEngine.h"
 
+#include "support/TestSignals.h"
+
 #include <gtest/gtest.h>
 
-namespace
-{
-juce::AudioBuffer<float> noise (int channels, int samples, int seed)
-{
-    juce::Random rng (seed);
-    juce::AudioBuffer<float> b (channels, samples);
-    for (int ch = 0; ch < channels; ++ch)
-        for (int i = 0; i < samples; ++i)
-            b.setSample (ch, i, rng.nextFloat() * 1.6f - 0.8f);
-    return b;
-}
-} // namespace
+using testsignals::noise;
 
 TEST (BandFilter, IsTheFrameworksLinkwitzRileyFilterBitForBit)
 {

@@ -1,6 +1,8 @@
 #include "dsp/SaturationCurve.h"
 #include "dsp/SaturationEngine.h"
 
+#include "support/TestSignals.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -18,15 +20,7 @@ SaturationParameters makeParams (int oversamplingIndex, float mix = 0.5f)
     return p;
 }
 
-juce::AudioBuffer<float> noise (int channels, int samples, int seed)
-{
-    juce::Random rng (seed);
-    juce::AudioBuffer<float> b (channels, samples);
-    for (int ch = 0; ch < channels; ++ch)
-        for (int i = 0; i < samples; ++i)
-            b.setSample (ch, i, rng.nextFloat() * 1.6f - 0.8f);
-    return b;
-}
+using testsignals::noise;
 
 juce::AudioBuffer<float> sine (int channels, int samples, double freq, double rate, float amp, int offset = 0)
 {
