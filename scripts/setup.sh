@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs everything the build needs on a Debian 12 machine. Idempotent.
 #  - Debian 12 build packages (apt, as root or through sudo), with the LV2 checkers (sordi's
-#    sord_validate, the LV2 schemas of lv2-dev, lilv-utils) and lintian for the package
+#    sord_validate, the LV2 schemas of lv2-dev, lilv-utils), lintian for the package, and Ardour 7
+#    with jemalloc for the render check in a real host (tests/ardour)
 #  - JUCE 8 module sources + CMake API from Debian 13 ("trixie") packages, fetched with a
 #    private apt configuration (the machine's own sources are never touched) and unpacked
 #    into a cache folder (default: <repo>/.deps, ignored by git).
@@ -17,7 +18,7 @@ packages=(build-essential cmake ninja-build pkg-config zlib1g-dev libpng-dev lib
           libfreetype-dev libfontconfig-dev libx11-dev libxext-dev libxrandr-dev
           libxinerama-dev libxcursor-dev libxrender-dev libasound2-dev libgtest-dev
           clang libclang-rt-14-dev lld ccache xvfb xauth imagemagick xdotool debian-archive-keyring
-          sordi lv2-dev lilv-utils lintian)
+          sordi lv2-dev lilv-utils lintian ardour libjemalloc2)
 
 missing=()
 for p in "${packages[@]}"; do

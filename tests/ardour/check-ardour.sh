@@ -1,0 +1,136 @@
+#!/usr/bin/env bash
+# Renders one file through Debian's Ardour 7, headless (its Lua session tool, dummy backend), with
+# the plug-in as VST3 and as LV2, and compares each export with qrv-render's rendering of the same
+# file, after the plug-in's latency.
+#
+#   tests/ardour/check-ardour.sh BUILD_DIR [INPUT.wav]
+#
+# BUILD_DIR holds the built bundles and tools (source/QRVHmx07_artefacts/<config>/{VST3,LV2},
+# tools/qrv-render, tools/qrv-demo). INPUT is mono or stereo WAV (default: the demo's bass line at
+# 48 kHz). The file played is INPUT led by 250 ms of silence, for Ardour and qrv-render alike: in a
+# session the plug-in has been running on silence before the export starts, and auto gain rests
+# at its floor on silence, while qrv-render starts a fresh plug-in; 250 ms lets the fresh one
+# reach the same state before the first note.
+#
+# Cases: the default settings, 1X, and GRIT at 8X with mix 75 % and auto gain off. The exports
+# must equal qrv-render's output to the bit. Nothing outside a scratch folder in BUILD_DIR is
+# touched (Ardour's configuration, plug-in cache and sessions included). Exit status 0 when
+# every render matches, 1 when one differs, 2 when something needed is missing.
+#
+# Ardour runs with jemalloc (Debian's libjemalloc2): Debian 12's Ardour 7.3 aborts with a glibc
+# heap-corruption report in its export teardown in about a third of runs here, with an empty
+# track and no plug-in as well. The verdict rests on the exported samples, compared bit for bit.
+set -euo pipefail
+here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
+
+if [ $# -lt 1 ] || [ $# -gt 2 ]; then
+    sed -n '2,19p' "$0" | sed 's/^# \{0,1\}//'
+    exit 2
+fi
+build="$(cd "$1" && pwd)"
+ardour_lua="$(command -v ardour7-lua || true)"
+scanner=/usr/lib/ardour7/ardour-vst3-scanner
+jemalloc=/usr/lib/x86_64-linux-gnu/libjemalloc.so.2
+if [ -z "$ardour_lua" ] || [ ! -x "$scanner" ] || [ ! -f "$jemalloc" ]; then
+    echo "check-ardour: Debian's ardour (Ardour 7) and libjemalloc2 packages are needed (scripts/setup.sh)" >&2
+    exit 2
+fi
+shopt -s nullglob
+vst3=("$build"/source/QRVHmx07_artefacts/*/VST3/QRV-HMX07.vst3)
+lv2=("$build"/source/QRVHmx07_artefacts/*/LV2/QRV-HMX07.lv2)
+shopt -u nullglob
+render="$build/tools/qrv-render"
+if [ ${#vst3[@]} -ne 1 ] || [ ${#lv2[@]} -ne 1 ] || [ ! -x "$render" ]; then
+    echo "check-ardour: $build has no (single) built VST3, LV2 and qrv-render" >&2
+    exit 2
+fi
+
+work="$build/ardour-check"
+rm -rf "$work"
+mkdir -p "$work/home/.vst3" "$work/home/.lv2" "$work/export"
+export HOME="$work/home" XDG_CONFIG_HOME="$work/home/.config" XDG_CACHE_HOME="$work/home/.cache"
+export LV2_PATH="$HOME/.lv2"
+ln -s "${vst3[0]}" "$HOME/.vst3/"
+ln -s "${lv2[0]}" "$HOME/.lv2/"
+mkdir -p "$XDG_CONFIG_HOME/ardour7/scripts" "$XDG_CONFIG_HOME/ardour7/export"
+cp "$here/player.lua" "$XDG_CONFIG_HOME/ardour7/scripts/qrv_check_player.lua"
+cp "$here/float-wav.preset" "$XDG_CONFIG_HOME/ardour7/export/qrv-check.preset"
+export_preset=3f1d6c2a-8e54-4b7a-9c1e-5a7d2b90e4c3
+vst3_id=ABCDEF019182FAEB546F767251683037
+lv2_uri=https://tovrinel.audio/plugins/qrv-hmx07
+
+# Ardour's session tool reads only its VST3 cache: index the bundle the way Ardour itself does.
+LD_LIBRARY_PATH=/usr/lib/ardour7 "$scanner" -q -f "$HOME/.vst3/QRV-HMX07.vst3"
+
+lua_quote() { # a shell string as a Lua long string
+    printf '[==[%s]==]' "$1"
+}
+run_lua() { # job-table-text script.lua -> runs wav.lua, the job and the script in one interpreter
+    { printf 'job = %s\n' "$1"; cat "$here/wav.lua" "$2"; } > "$work/run.lua"
+    local status=0
+    LD_PRELOAD="$jemalloc" "$ardour_lua" "$work/run.lua" > "$work/run.log" 2>&1 || status=$?
+    grep -E '^(player|default|1x|grit-8x|base_offset=)' "$work/run.log" || true
+    if [ "$status" -ne 0 ]; then
+        grep -v '^\(ACE\|AVL\)' "$work/run.log" | grep -v '^\(player\|default\|1x\|grit-8x\|base_offset=\)' | tail -n 20 >&2
+        return 1
+    fi
+}
+
+# The file to play.
+source_file="${2:-}"
+if [ -z "$source_file" ]; then
+    source_file="$work/bassline.wav"
+    "$build/tools/qrv-demo" generate "$source_file" --rate 48000 > /dev/null
+fi
+input="$work/input.wav"
+cat > "$work/pad.lua" << 'EOF'
+local f = wav.read (job.source)
+local lead = math.floor (f.rate * 0.25)
+local samples = {}
+for c = 1, f.channels do
+	samples[c] = {}
+	for i = 1, lead do samples[c][i] = 0 end
+	for i = 1, f.frames do samples[c][lead + i] = f.samples[c][i] end
+end
+wav.write (job.output, f.rate, samples)
+EOF
+run_lua "{ source = $(lua_quote "$source_file"), output = $(lua_quote "$input") }" "$work/pad.lua" > /dev/null
+
+# name | qrv-render options | VST3 (parameter index = normalised value) | LV2 (symbol = value)
+cases=(
+    "default||{}|{}"
+    "1x|--set oversampling=1X|{ [8] = 0 }|{ oversampling = 0 }"
+    "grit-8x|--set mode=GRIT --set mix=75% --set oversampling=8X --set auto_gain=off|{ [4] = 0.5, [1] = 0.75, [8] = 1, [9] = 0 }|{ mode = 1, mix = 0.75, oversampling = 3, auto_gain = 0 }"
+)
+
+started=$SECONDS
+failures=0
+common="input = $(lua_quote "$input"), export_dir = $(lua_quote "$work/export"), export_preset = '$export_preset'"
+out="$(run_lua "{ $common, session = $(lua_quote "$work/session-player"), name = 'player' }" "$here/render.lua")" || failures=$((failures + 1))
+echo "$out" | grep -v '^base_offset='
+base=$(echo "$out" | sed -n 's/^base_offset=//p')
+if [ -z "$base" ]; then
+    echo "check-ardour: the session did not play the file back" >&2
+    exit 1
+fi
+
+for case in "${cases[@]}"; do
+    IFS='|' read -r name options vst3_settings lv2_settings <<< "$case"
+    reference="$work/$name-qrv-render.wav"
+    # shellcheck disable=SC2086 # options are words
+    "$render" --quiet --float --plugin "${vst3[0]}" $options "$input" "$reference"
+    for format in VST3 LV2; do
+        if [ "$format" = VST3 ]; then id=$vst3_id settings=$vst3_settings; else id=$lv2_uri settings=$lv2_settings; fi
+        job="{ $common, session = $(lua_quote "$work/session-$name-$format"), name = '$name-$format',
+               case = '$name', format = '$format', plugin_id = '$id', settings = $settings,
+               reference = $(lua_quote "$reference"), base_offset = $base, tolerance = 0 }"
+        run_lua "$job" "$here/render.lua" || failures=$((failures + 1))
+    done
+done
+
+echo "Ardour renders: $((SECONDS - started)) s"
+if [ "$failures" -ne 0 ]; then
+    echo "check-ardour: $failures render(s) differ from qrv-render (files in $work)" >&2
+    exit 1
+fi
+echo "check-ardour: every Ardour render equals qrv-render's, VST3 and LV2"

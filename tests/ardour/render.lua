@@ -1,0 +1,95 @@
+-- One render of a file through a headless Ardour session (dummy backend): a track plays the file
+-- (the check player, fed through its shared memory) into the plug-in, the session is exported
+-- as 32-bit float WAV, and the export is compared with qrv-render's rendering of the same file.
+-- check-ardour.sh runs this once per render (Ardour 7.3 cannot release a second exporter in one
+-- process) after defining `wav` and `job`:
+--   job.input, job.session, job.export_dir, job.name, job.export_preset
+--   job.format: nil (the player alone), "VST3" or "LV2"; job.plugin_id
+--   job.settings: VST3 { [parameter index] = normalised value }, LV2 { [symbol] = value }
+--   job.reference, job.base_offset, job.tolerance (when a plug-in is on the track)
+
+io.stdout:setvbuf ("line")
+local input = wav.read (job.input)
+assert (input.channels <= 2, "the check plays mono or stereo files")
+assert (create_session (job.session, "check", input.rate), "cannot create the session")
+
+local track = Session:new_audio_track (2, 2, nil, 1, "Check", ARDOUR.PresentationInfo.max_order,
+	ARDOUR.TrackMode.Normal, false, false):front ()
+
+-- The player, with the input written to its shared memory while it is inactive.
+local player = ARDOUR.LuaAPI.new_luaproc (Session, "QRV Check Player")
+assert (not player:isnil (), "the check player script was not found")
+assert (track:add_processor_by_index (player, 0, nil, true) == 0, "cannot add the player")
+player:deactivate ()
+local shm = player:to_insert ():plugin (0):to_luaproc ():shmem ()
+shm:allocate (2 + input.channels * input.frames)
+for c = 1, input.channels do
+	shm:to_float (2 + (c - 1) * input.frames):set_table (input.samples[c], input.frames)
+end
+shm:atomic_set_int (1, input.channels)
+shm:atomic_set_int (0, input.frames)
+player:activate ()
+
+local plugin = nil
+if job.format then
+	local kind = job.format == "VST3" and ARDOUR.PluginType.VST3 or ARDOUR.PluginType.LV2
+	local p = ARDOUR.LuaAPI.new_plugin (Session, job.plugin_id, kind, "")
+	assert (not p:isnil (), "cannot load the " .. job.format)
+	plugin = p
+	assert (track:add_processor_by_index (p, 1, nil, true) == 0, "cannot add the " .. job.format)
+	if job.format == "VST3" then
+		for index, value in pairs (job.settings) do
+			assert (ARDOUR.LuaAPI.set_processor_param (p, index, value), "cannot set parameter " .. index)
+		end
+	else
+		-- The LV2 parameters are properties (patch:writable), which Ardour names by their URI.
+		local a = p:to_automatable ()
+		for symbol, value in pairs (job.settings) do
+			local found = false
+			for param in a:all_automatable_params ():iter () do
+				local control = a:automation_control (param, false)
+				if control:name () == "property-" .. job.plugin_id .. ":" .. symbol then
+					control:set_value (value, PBD.GroupControlDisposition.NoGroup)
+					found = true
+				end
+			end
+			assert (found, "no LV2 property " .. symbol)
+		end
+	end
+end
+
+-- Let the engine run (parameter glides, an oversampling change and the latency it reports)
+-- before the export.
+ARDOUR.LuaAPI.usleep (400000)
+local latency = plugin and plugin:to_insert ():signal_latency () or 0
+
+local e = Session:simple_export ()
+e:set_name (job.name)
+e:set_folder (job.export_dir)
+e:set_range (0, input.frames + 4096)
+assert (e:set_preset (job.export_preset), "the export preset was not found")
+assert (e:check_outputs (), "nothing to export")
+assert (e:run_export (), "the export failed")
+close_session ()
+
+local rendered = wav.read (job.export_dir .. "/" .. job.name .. ".wav")
+if not job.format then
+	-- Where the player's output lands in an export: every render adds the plug-in's latency to it.
+	local offset, difference = wav.best_offset (rendered, input, 4096)
+	print (string.format ("player   alone latency   0  offset %4d  largest difference %.3g  %s",
+		offset, difference, difference == 0 and "ok" or "FAIL"))
+	print ("base_offset=" .. offset)
+	os.exit (difference == 0 and 0 or 1)
+end
+
+local reference = wav.read (job.reference)
+local offset = job.base_offset + latency
+local difference = wav.max_difference (rendered, reference, offset)
+local ok = difference <= job.tolerance
+print (string.format ("%-8s %-5s latency %3d  offset %4d  largest difference %.3g (%.1f dBFS)  %s",
+	job.case, job.format, latency, offset, difference, wav.decibels (difference), ok and "ok" or "FAIL"))
+if not ok then
+	local best, d = wav.best_offset (rendered, reference, offset + 4096)
+	print (string.format ("         best match instead at offset %d: largest difference %.3g", best, d))
+	os.exit (1)
+end
