@@ -2,7 +2,6 @@ ardour {
 	["type"]    = "dsp",
 	name        = "QRV Check Player",
 	category    = "Utility",
-	license     = "AGPL-3.0-or-later",
 	author      = "Tovrinel Audio",
 	description = [[Plays the audio a session script put in its shared memory, at the transport position, so a headless session can render a file without importing it.]]
 }
