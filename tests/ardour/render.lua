@@ -58,9 +58,9 @@ if job.format then
 	end
 end
 
--- Let the engine run (parameter glides, an oversampling change and the latency it reports)
--- before the export.
-ARDOUR.LuaAPI.usleep (400000)
+-- Let the engine run 40 cycles (about 0.85 s of audio at 48 kHz, however busy the machine):
+-- parameter glides, an oversampling change and the latency it reports settle in well under that.
+assert (ARDOUR.LuaAPI.wait_for_process_callback (40, 60000), "the engine does not run")
 local latency = plugin and plugin:to_insert ():signal_latency () or 0
 
 local e = Session:simple_export ()
