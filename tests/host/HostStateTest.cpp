@@ -1,12 +1,15 @@
 // The host's state calls: get after set, restore into a fresh instance, and set from another
 // thread while audio runs (with and without the editor open).
 #include "HostTestSupport.h"
+#include "support/FuzzCorpus.h"
+#include "support/StateBlob.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 
 using namespace qrvhosttest;
+using qrvtest::stateBlob;
 
 namespace
 {
@@ -64,18 +67,6 @@ juce::MemoryBlock hostStateWithComponentState (const juce::MemoryBlock& componen
     head.createNewChildElement ("IComponent")->addTextElement (componentState.toBase64Encoding());
     juce::MemoryBlock blob;
     juce::AudioProcessor::copyXmlToBinary (head, blob);
-    return blob;
-}
-
-/** The plug-in's own state layout: magic, length, text, zero byte. */
-juce::MemoryBlock pluginStateBlob (const void* text, size_t size, juce::uint32 lengthField)
-{
-    juce::MemoryBlock blob;
-    blob.append ("VC2!", 4);
-    const auto length = juce::ByteOrder::swapIfBigEndian (lengthField);
-    blob.append (&length, 4);
-    blob.append (text, size);
-    blob.append ("", 1);
     return blob;
 }
 
@@ -200,39 +191,32 @@ TEST (HostState, StateSetFromABackgroundThreadWhileAudioRunsAndTheEditorIsOpen)
     expectSameParameters (*reference, *plugin, "after the last restore");
 }
 
-// Damaged project data reaches setStateInformation through the VST3 component state. Each of
-// these leaves every parameter as it was, and the plug-in keeps working. (Two were found by
-// fuzzing: the framework's XML parser read past the end of text ending in a broken UTF-8
-// sequence, and looped for ever on a processing instruction followed by text.)
+// Damaged project data reaches setStateInformation through the VST3 component state: the
+// documents that fuzzing found (the regression entries of the fuzz corpora; the framework's XML
+// parser read past the end of text ending in a broken UTF-8 sequence, and looped for ever on a
+// processing instruction followed by text) and blobs broken in their framing. Each of these
+// leaves every parameter as it was, and the plug-in keeps working.
 TEST (HostState, DamagedStatesLeaveEveryParameterAsItWas)
 {
-    const char brokenUtf8[] = "<?xml version\xff\xff\xff\xff=\"\x01<?xml version=\"1.0\" encoding=\"UTF-8\"?> "
-                              "<PARAMETERS><PARAM id=\"drive\" value=\"7\"/><PARAM id=T\"\xf4";
-    const char valid[] = "<?xml version=\"1.0\" encoding=\"UTF-8\"?> <PARAMETERS><PARAM id=\"drive\" value=\"7\"/>"
-                         "</PARAMETERS>";
-    const char otherRoot[] = "<?xml version=\"1.0\"?> <SOMETHING><PARAM id=\"drive\" value=\"7\"/></SOMETHING>";
-    const char nanValue[] =
-        "<PARAMETERS><PARAM id=\"drive\" value=\"nan\"/><PARAM id=\"mix\" value=\"-nan\"/></PARAMETERS>";
-
-    const char instruction[] =
-        "<?xml version=\"1.0\"?> <PARAMETERS><?a?>b<PARAM id=\"drive\" value=\"7\"/></PARAMETERS>";
-
+    const std::string valid = "<?xml version=\"1.0\" encoding=\"UTF-8\"?> <PARAMETERS><PARAM id=\"drive\" "
+                              "value=\"7\"/></PARAMETERS>";
     struct Case
     {
-        const char* name;
+        juce::String name;
         juce::MemoryBlock componentState;
     };
+    const auto documents = qrvtest::regressionDocuments();
+    ASSERT_FALSE (documents.empty()) << "no regression entries in " << QRV_FUZZ_CORPUS_DIR;
     std::vector<Case> cases;
-    cases.push_back ({ "text ending in a broken UTF-8 sequence",
-                       pluginStateBlob (brokenUtf8, sizeof (brokenUtf8) - 1, sizeof (brokenUtf8) - 1) });
-    cases.push_back ({ "UTF-8 sequence cut by the length field", pluginStateBlob ("<PARAMETERS>\xe2\x88", 14, 13) });
-    cases.push_back ({ "processing instruction followed by text (the framework's parser looped for ever)",
-                       pluginStateBlob (instruction, sizeof (instruction) - 1, sizeof (instruction) - 1) });
+    for (const auto& d : documents)
+        if (d.name != "fuzz_state/regression-repeated-attributes") // sets values: its own test below
+            cases.push_back ({ d.name, stateBlob (d.text) });
+    cases.push_back ({ "UTF-8 sequence cut by the length field", stateBlob ("<PARAMETERS>\xe2\x88", 14, 13) });
     cases.push_back (
-        { "other root element", pluginStateBlob (otherRoot, sizeof (otherRoot) - 1, sizeof (otherRoot) - 1) });
-    cases.push_back ({ "NaN values", pluginStateBlob (nanValue, sizeof (nanValue) - 1, sizeof (nanValue) - 1) });
-    cases.push_back ({ "negative length", pluginStateBlob (valid, sizeof (valid) - 1, 0xffffff00u) });
-    cases.push_back ({ "length beyond the data", pluginStateBlob (valid, 20, 100000) });
+        { "other root element",
+          stateBlob ("<?xml version=\"1.0\"?> <SOMETHING><PARAM id=\"drive\" value=\"7\"/></SOMETHING>") });
+    cases.push_back ({ "negative length", stateBlob (valid.data(), valid.size(), 0xffffff00u) });
+    cases.push_back ({ "length beyond the data", stateBlob (valid.data(), 20, 100000) });
     cases.push_back ({ "eight bytes", juce::MemoryBlock ("VC2!\x10\0\0\0", 8) });
     cases.push_back ({ "other magic", juce::MemoryBlock ("XC2!\x10\0\0\0<PARAMETERS/>", 21) });
     juce::MemoryBlock noise (4096);
@@ -253,7 +237,7 @@ TEST (HostState, DamagedStatesLeaveEveryParameterAsItWas)
     for (const auto& c : cases)
     {
         setState (*plugin, hostStateWithComponentState (c.componentState));
-        expectSameParameters (*reference, *plugin, c.name);
+        expectSameParameters (*reference, *plugin, c.name.toStdString());
 
         std::string problem;
         runOnAudioThread (
@@ -277,12 +261,11 @@ TEST (HostState, DamagedStatesLeaveEveryParameterAsItWas)
 // first, and the state saved afterwards must restore that same value, not the last one.
 TEST (HostState, RepeatedAttributesSaveTheValueInEffect)
 {
-    const char text[] = "<?xml version=\"1.0\" encoding=\"UTF-8\"?> <PARAMETERS>"
-                        "<PARAM id=\"low_freq\" value=\"90\" value=\"2.0\"/>"
-                        "<PARAM id=\"drive\" id=\"mix\" value=\"5\"/></PARAMETERS>";
+    const auto text = qrvtest::corpusDocument ("fuzz_state/regression-repeated-attributes");
+    ASSERT_FALSE (text.empty());
     auto plugin = loadPrepared (rate, block);
     ASSERT_NE (plugin, nullptr);
-    setState (*plugin, hostStateWithComponentState (pluginStateBlob (text, sizeof (text) - 1, sizeof (text) - 1)));
+    setState (*plugin, hostStateWithComponentState (stateBlob (text)));
     EXPECT_EQ (parameter (*plugin, "low_freq").getCurrentValueAsText(), "90.00");
     EXPECT_EQ (parameter (*plugin, "drive").getCurrentValueAsText(), "5.0000");
 
