@@ -144,51 +144,51 @@ TEST (HostState, RestoreInAFreshInstanceReproducesEveryParameter)
     }
 }
 
-TEST (HostState, StateSetFromABackgroundThreadWhileAudioRuns)
+TEST (HostState, StateSetFromABackgroundThreadWhileAudioRunsWithTheEditorClosedOrOpen)
 {
-    juce::Random rng (13);
-    auto plugin = loadPrepared (rate, block);
-    ASSERT_NE (plugin, nullptr);
-    randomiseParameters (*plugin, rng);
-    const auto a = stateOf (*plugin);
-    randomiseParameters (*plugin, rng);
-    const auto b = stateOf (*plugin);
-
-    hammerStateWhileAudioRuns (*plugin, a, b, scaled (200, 20));
-
-    auto reference = loadPrepared (rate, block);
-    setState (*reference, a);
-    expectSameParameters (*reference, *plugin, "after the last restore");
-}
-
-TEST (HostState, StateSetFromABackgroundThreadWhileAudioRunsAndTheEditorIsOpen)
-{
-    juce::Random rng (17);
-    auto plugin = loadPrepared (rate, block);
-    ASSERT_NE (plugin, nullptr);
-    randomiseParameters (*plugin, rng);
-    const auto a = stateOf (*plugin);
-    randomiseParameters (*plugin, rng);
-    const auto b = stateOf (*plugin);
-
-    std::unique_ptr<juce::AudioProcessorEditor> editor (plugin->createEditorIfNeeded());
-    ASSERT_NE (editor, nullptr);
-    if (haveDisplay())
+    struct Case
     {
-        editor->addToDesktop (0);
-        editor->setVisible (true);
+        const char* name;
+        bool editorOpen;
+        int seed;
+    };
+    for (const auto& c : { Case{ "editor closed", false, 13 }, Case{ "editor open", true, 17 } })
+    {
+        SCOPED_TRACE (c.name);
+        juce::Random rng (c.seed);
+        auto plugin = loadPrepared (rate, block);
+        ASSERT_NE (plugin, nullptr);
+        randomiseParameters (*plugin, rng);
+        const auto a = stateOf (*plugin);
+        randomiseParameters (*plugin, rng);
+        const auto b = stateOf (*plugin);
+
+        std::unique_ptr<juce::AudioProcessorEditor> editor;
+        if (c.editorOpen)
+        {
+            editor.reset (plugin->createEditorIfNeeded());
+            ASSERT_NE (editor, nullptr);
+            if (haveDisplay())
+            {
+                editor->addToDesktop (0);
+                editor->setVisible (true);
+            }
+            pumpMessages (100);
+        }
+
+        hammerStateWhileAudioRuns (*plugin, a, b, scaled (200, 20));
+
+        if (editor != nullptr)
+        {
+            plugin->editorBeingDeleted (editor.get());
+            editor.reset();
+            pumpMessages (20);
+        }
+
+        auto reference = loadPrepared (rate, block);
+        setState (*reference, a);
+        expectSameParameters (*reference, *plugin, "after the last restore");
     }
-    pumpMessages (100);
-
-    hammerStateWhileAudioRuns (*plugin, a, b, scaled (200, 20));
-
-    plugin->editorBeingDeleted (editor.get());
-    editor.reset();
-    pumpMessages (20);
-
-    auto reference = loadPrepared (rate, block);
-    setState (*reference, a);
-    expectSameParameters (*reference, *plugin, "after the last restore");
 }
 
 // Damaged project data reaches setStateInformation through the VST3 component state: the
