@@ -2,6 +2,7 @@
 // thread while audio runs (with and without the editor open).
 #include "HostTestSupport.h"
 #include "support/FuzzCorpus.h"
+#include "support/SavedStates.h"
 #include "support/StateBlob.h"
 
 #include <gtest/gtest.h>
@@ -275,4 +276,21 @@ TEST (HostState, RepeatedAttributesSaveTheValueInEffect)
     setState (*fresh, saved);
     expectSameParameters (*plugin, *fresh, "after reloading the saved state");
     EXPECT_EQ (stateOf (*fresh), saved);
+}
+
+// States saved by version 1.0.0, handed back by the host as its project's component state: every
+// parameter shows what was saved.
+TEST (HostState, StatesSavedBy100RestoreEveryParameter)
+{
+    for (const auto& state : qrvtest::statesSavedBy100())
+    {
+        SCOPED_TRACE (state.file);
+        const auto blob = state.blob();
+        ASSERT_GT (blob.getSize(), 0u);
+        auto plugin = loadPrepared (rate, block);
+        ASSERT_NE (plugin, nullptr);
+        setState (*plugin, hostStateWithComponentState (blob));
+        for (const auto& p : state.parameters)
+            EXPECT_EQ (parameter (*plugin, p.id).getCurrentValueAsText(), p.text) << p.id;
+    }
 }
