@@ -374,7 +374,7 @@ TEST_F (EditorWindow, PanelDrawsSeparatorsTitleAndCaptions)
     for (int y : { 100, 380, 500 })
         for (int x : { 0, 450, 899 })
             EXPECT_TRUE (pixelIs (image, x, y, juce::Colour (0xff222222), 0)) << x << ", " << y;
-    EXPECT_TRUE (pixelIs (image, 450, 200, Palette::displayBlack, 0));
+    EXPECT_TRUE (pixelIs (image, 450, 200, juce::Colour (0xff000000), 0)) << "display background";
 
     // Title and maker line against the same texts drawn alone.
     auto reference = blankImage (900, 580, Palette::displayBlack);
