@@ -1,10 +1,12 @@
 #include "plugin/PluginProcessor.h"
+#include "support/SavedStates.h"
 #include "support/StateBlob.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <cstring>
+#include <set>
 
 using qrvtest::stateBlob;
 
@@ -129,6 +131,38 @@ TEST_F (ProcessorTest, StateRestoresInAFreshInstance)
     juce::MemoryBlock again;
     other.getStateInformation (again);
     EXPECT_EQ (again, blob);
+}
+
+// States saved by version 1.0.0 load with every parameter as it was saved, and saving again
+// writes the same bytes.
+TEST_F (ProcessorTest, StatesSavedBy100RestoreEveryParameter)
+{
+    for (const auto& state : qrvtest::statesSavedBy100())
+    {
+        SCOPED_TRACE (state.file);
+        const auto blob = state.blob();
+        ASSERT_GT (blob.getSize(), 0u);
+
+        QRVHmx07AudioProcessor restored;
+        restored.setStateInformation (blob.getData(), (int) blob.getSize());
+
+        std::set<juce::String> listed;
+        for (const auto& p : state.parameters)
+        {
+            listed.insert (p.id);
+            auto* parameter = restored.apvts.getParameter (p.id);
+            ASSERT_NE (parameter, nullptr) << p.id;
+            EXPECT_NEAR (restored.apvts.getRawParameterValue (p.id)->load(), p.value, 1.0e-4f) << p.id;
+            EXPECT_EQ (parameter->getCurrentValueAsText(), p.text) << p.id;
+        }
+        for (auto* p : restored.getParameters())
+            EXPECT_EQ (listed.count (dynamic_cast<juce::RangedAudioParameter*> (p)->getParameterID()), 1u)
+                << p->getName (64) << " has no expected value";
+
+        juce::MemoryBlock again;
+        restored.getStateInformation (again);
+        EXPECT_EQ (again, blob) << "saved again:\n" << again.toString();
+    }
 }
 
 TEST_F (ProcessorTest, DamagedBlobsChangeNothing)
