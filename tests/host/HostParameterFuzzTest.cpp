@@ -85,28 +85,28 @@ FuzzResult fuzzParameters (int fixedOversampling, int seed, int numBlocks)
 }
 } // namespace
 
-// Each oversampling choice held, then oversampling switched at random with the rest.
-TEST (HostParameterFuzz, RandomAutomationKeepsTheOutputFiniteAtEveryOversamplingChoiceAndWhileItSwitches)
+TEST (HostParameterFuzz, RandomAutomationKeepsTheOutputFiniteAtEveryOversamplingChoice)
 {
-    struct Case
-    {
-        std::string name;
-        int fixedOversampling; // < 0: automated too
-        int seed, blocks;
-    };
-    std::vector<Case> cases;
     for (int os = 0; os < 4; ++os)
-        cases.push_back ({ oversamplingNames[os], os, 100 + os, scaled (600, 60) });
-    cases.push_back ({ "oversampling automated too", -1, 7, scaled (1000, 100) });
-
-    for (const auto& c : cases)
     {
-        const auto r = fuzzParameters (c.fixedOversampling, c.seed, c.blocks);
-        EXPECT_EQ (r.problem, "") << c.name;
-        EXPECT_EQ (r.blocks, c.blocks) << c.name;
+        const int numBlocks = scaled (600, 60);
+        const auto r = fuzzParameters (os, 100 + os, numBlocks);
+        EXPECT_EQ (r.problem, "") << oversamplingNames[os];
+        EXPECT_EQ (r.blocks, numBlocks) << oversamplingNames[os];
         // Worst case of the gain stages: +12 dB presence, +6 dB tilt, +6 dB output, auto gain x4.
-        EXPECT_LT (r.largestPeak, 100.0f) << c.name;
-        std::printf ("[fuzz] %s: %d blocks, %d parameter changes, largest peak %.2f\n", c.name.c_str(), r.blocks,
+        EXPECT_LT (r.largestPeak, 100.0f) << oversamplingNames[os];
+        std::printf ("[fuzz] %s: %d blocks, %d parameter changes, largest peak %.2f\n", oversamplingNames[os], r.blocks,
                      r.changes, (double) r.largestPeak);
     }
+}
+
+TEST (HostParameterFuzz, RandomAutomationOfOversamplingToo)
+{
+    const int numBlocks = scaled (1000, 100);
+    const auto r = fuzzParameters (-1, 7, numBlocks);
+    EXPECT_EQ (r.problem, "");
+    EXPECT_EQ (r.blocks, numBlocks);
+    EXPECT_LT (r.largestPeak, 100.0f);
+    std::printf ("[fuzz] all parameters: %d blocks, %d parameter changes, largest peak %.2f\n", r.blocks, r.changes,
+                 (double) r.largestPeak);
 }
