@@ -378,8 +378,6 @@ TEST_F (EditorDisplays, HarmonicLabelsAndViewSelection)
 // Point i of 600 sits at x = 6 + 440 i / 599.
 namespace
 {
-constexpr float waveMidY = 122.0f, waveAmp = 0.46f * 232.0f;
-
 juce::Image paintWaveform (const WaveformHistory* history, const juce::String& name)
 {
     WaveformDisplay display;
