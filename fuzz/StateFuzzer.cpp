@@ -1,5 +1,6 @@
 // setStateInformation with any bytes, as a host hands back a stored (possibly damaged) project.
 #include "FuzzSupport.h"
+#include "../tests/support/StateBlob.h"
 
 #include <climits>
 
@@ -13,13 +14,8 @@ extern "C" int LLVMFuzzerTestOneInput (const std::uint8_t* data, std::size_t siz
     // input): the bytes are handed over exactly as they are.
     if (size > 0 && (data[0] & 1) != 0)
     {
-        juce::MemoryBlock blob;
         const auto textSize = (juce::uint32) juce::jmin (size - 1, (std::size_t) (INT_MAX / 2));
-        blob.append ("VC2!", 4);
-        const juce::uint32 length = juce::ByteOrder::swapIfBigEndian (textSize);
-        blob.append (&length, 4);
-        blob.append (data + 1, textSize);
-        blob.append ("", 1);
+        const auto blob = qrvtest::stateBlob (data + 1, textSize, textSize);
         p.setStateInformation (blob.getData(), (int) blob.getSize());
     }
     else

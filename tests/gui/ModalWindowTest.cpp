@@ -9,40 +9,15 @@
 #include "plugin/PluginProcessor.h"
 #include "presets/PresetBar.h"
 #include "support/EditorTestSupport.h"
+#include "support/MessagePump.h"
 
 #include <gtest/gtest.h>
 
-namespace juce::detail
-{
-// JUCE's own per-platform message dispatch (declared in its implementation only).
-bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages);
-} // namespace juce::detail
+using qrvtest::pumpMessages;
+using qrvtest::pumpUntil;
 
 namespace
 {
-void pumpMessages (int milliseconds)
-{
-    const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) milliseconds;
-    do
-    {
-        if (! juce::detail::dispatchNextMessageOnSystemQueue (true))
-            juce::Thread::sleep (1);
-    } while (juce::Time::getMillisecondCounter() < end);
-}
-
-/** Pumps messages until `condition` holds or about two seconds have passed. */
-template <typename Condition>
-bool pumpUntil (Condition condition)
-{
-    for (int i = 0; i < 200; ++i)
-    {
-        if (condition())
-            return true;
-        pumpMessages (10);
-    }
-    return condition();
-}
-
 /** An alert's message (the window keeps it in its accessible description, after the title). */
 juce::String messageOf (const juce::AlertWindow& alert)
 {

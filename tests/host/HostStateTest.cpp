@@ -1,12 +1,16 @@
 // The host's state calls: get after set, restore into a fresh instance, and set from another
 // thread while audio runs (with and without the editor open).
 #include "HostTestSupport.h"
+#include "support/FuzzCorpus.h"
+#include "support/SavedStates.h"
+#include "support/StateBlob.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 
 using namespace qrvhosttest;
+using qrvtest::stateBlob;
 
 namespace
 {
@@ -64,18 +68,6 @@ juce::MemoryBlock hostStateWithComponentState (const juce::MemoryBlock& componen
     head.createNewChildElement ("IComponent")->addTextElement (componentState.toBase64Encoding());
     juce::MemoryBlock blob;
     juce::AudioProcessor::copyXmlToBinary (head, blob);
-    return blob;
-}
-
-/** The plug-in's own state layout: magic, length, text, zero byte. */
-juce::MemoryBlock pluginStateBlob (const void* text, size_t size, juce::uint32 lengthField)
-{
-    juce::MemoryBlock blob;
-    blob.append ("VC2!", 4);
-    const auto length = juce::ByteOrder::swapIfBigEndian (lengthField);
-    blob.append (&length, 4);
-    blob.append (text, size);
-    blob.append ("", 1);
     return blob;
 }
 
@@ -153,86 +145,79 @@ TEST (HostState, RestoreInAFreshInstanceReproducesEveryParameter)
     }
 }
 
-TEST (HostState, StateSetFromABackgroundThreadWhileAudioRuns)
+TEST (HostState, StateSetFromABackgroundThreadWhileAudioRunsWithTheEditorClosedOrOpen)
 {
-    juce::Random rng (13);
-    auto plugin = loadPrepared (rate, block);
-    ASSERT_NE (plugin, nullptr);
-    randomiseParameters (*plugin, rng);
-    const auto a = stateOf (*plugin);
-    randomiseParameters (*plugin, rng);
-    const auto b = stateOf (*plugin);
-
-    hammerStateWhileAudioRuns (*plugin, a, b, scaled (200, 20));
-
-    auto reference = loadPrepared (rate, block);
-    setState (*reference, a);
-    expectSameParameters (*reference, *plugin, "after the last restore");
-}
-
-TEST (HostState, StateSetFromABackgroundThreadWhileAudioRunsAndTheEditorIsOpen)
-{
-    juce::Random rng (17);
-    auto plugin = loadPrepared (rate, block);
-    ASSERT_NE (plugin, nullptr);
-    randomiseParameters (*plugin, rng);
-    const auto a = stateOf (*plugin);
-    randomiseParameters (*plugin, rng);
-    const auto b = stateOf (*plugin);
-
-    std::unique_ptr<juce::AudioProcessorEditor> editor (plugin->createEditorIfNeeded());
-    ASSERT_NE (editor, nullptr);
-    if (haveDisplay())
-    {
-        editor->addToDesktop (0);
-        editor->setVisible (true);
-    }
-    pumpMessages (100);
-
-    hammerStateWhileAudioRuns (*plugin, a, b, scaled (200, 20));
-
-    plugin->editorBeingDeleted (editor.get());
-    editor.reset();
-    pumpMessages (20);
-
-    auto reference = loadPrepared (rate, block);
-    setState (*reference, a);
-    expectSameParameters (*reference, *plugin, "after the last restore");
-}
-
-// Damaged project data reaches setStateInformation through the VST3 component state. Each of
-// these leaves every parameter as it was, and the plug-in keeps working. (Two were found by
-// fuzzing: the framework's XML parser read past the end of text ending in a broken UTF-8
-// sequence, and looped for ever on a processing instruction followed by text.)
-TEST (HostState, DamagedStatesLeaveEveryParameterAsItWas)
-{
-    const char brokenUtf8[] = "<?xml version\xff\xff\xff\xff=\"\x01<?xml version=\"1.0\" encoding=\"UTF-8\"?> "
-                              "<PARAMETERS><PARAM id=\"drive\" value=\"7\"/><PARAM id=T\"\xf4";
-    const char valid[] = "<?xml version=\"1.0\" encoding=\"UTF-8\"?> <PARAMETERS><PARAM id=\"drive\" value=\"7\"/>"
-                         "</PARAMETERS>";
-    const char otherRoot[] = "<?xml version=\"1.0\"?> <SOMETHING><PARAM id=\"drive\" value=\"7\"/></SOMETHING>";
-    const char nanValue[] =
-        "<PARAMETERS><PARAM id=\"drive\" value=\"nan\"/><PARAM id=\"mix\" value=\"-nan\"/></PARAMETERS>";
-
-    const char instruction[] =
-        "<?xml version=\"1.0\"?> <PARAMETERS><?a?>b<PARAM id=\"drive\" value=\"7\"/></PARAMETERS>";
-
     struct Case
     {
         const char* name;
+        bool editorOpen;
+        int seed;
+    };
+    for (const auto& c : { Case{ "editor closed", false, 13 }, Case{ "editor open", true, 17 } })
+    {
+        SCOPED_TRACE (c.name);
+        juce::Random rng (c.seed);
+        auto plugin = loadPrepared (rate, block);
+        ASSERT_NE (plugin, nullptr);
+        randomiseParameters (*plugin, rng);
+        const auto a = stateOf (*plugin);
+        randomiseParameters (*plugin, rng);
+        const auto b = stateOf (*plugin);
+
+        std::unique_ptr<juce::AudioProcessorEditor> editor;
+        if (c.editorOpen)
+        {
+            editor.reset (plugin->createEditorIfNeeded());
+            ASSERT_NE (editor, nullptr);
+            if (haveDisplay())
+            {
+                editor->addToDesktop (0);
+                editor->setVisible (true);
+            }
+            pumpMessages (100);
+        }
+
+        hammerStateWhileAudioRuns (*plugin, a, b, scaled (200, 20));
+
+        if (editor != nullptr)
+        {
+            plugin->editorBeingDeleted (editor.get());
+            editor.reset();
+            pumpMessages (20);
+        }
+
+        auto reference = loadPrepared (rate, block);
+        setState (*reference, a);
+        expectSameParameters (*reference, *plugin, "after the last restore");
+    }
+}
+
+// Damaged project data reaches setStateInformation through the VST3 component state: the
+// documents that fuzzing found (the regression entries of the fuzz corpora; the framework's XML
+// parser read past the end of text ending in a broken UTF-8 sequence, and looped for ever on a
+// processing instruction followed by text) and blobs broken in their framing. Each of these
+// leaves every parameter as it was, and the plug-in keeps working.
+TEST (HostState, DamagedStatesLeaveEveryParameterAsItWas)
+{
+    const std::string valid = "<?xml version=\"1.0\" encoding=\"UTF-8\"?> <PARAMETERS><PARAM id=\"drive\" "
+                              "value=\"7\"/></PARAMETERS>";
+    struct Case
+    {
+        juce::String name;
         juce::MemoryBlock componentState;
     };
+    const auto documents = qrvtest::regressionDocuments();
+    ASSERT_FALSE (documents.empty()) << "no regression entries in " << QRV_FUZZ_CORPUS_DIR;
     std::vector<Case> cases;
-    cases.push_back ({ "text ending in a broken UTF-8 sequence",
-                       pluginStateBlob (brokenUtf8, sizeof (brokenUtf8) - 1, sizeof (brokenUtf8) - 1) });
-    cases.push_back ({ "UTF-8 sequence cut by the length field", pluginStateBlob ("<PARAMETERS>\xe2\x88", 14, 13) });
-    cases.push_back ({ "processing instruction followed by text (the framework's parser looped for ever)",
-                       pluginStateBlob (instruction, sizeof (instruction) - 1, sizeof (instruction) - 1) });
+    for (const auto& d : documents)
+        if (d.name != "fuzz_state/regression-repeated-attributes") // sets values: its own test below
+            cases.push_back ({ d.name, stateBlob (d.text) });
+    cases.push_back ({ "UTF-8 sequence cut by the length field", stateBlob ("<PARAMETERS>\xe2\x88", 14, 13) });
     cases.push_back (
-        { "other root element", pluginStateBlob (otherRoot, sizeof (otherRoot) - 1, sizeof (otherRoot) - 1) });
-    cases.push_back ({ "NaN values", pluginStateBlob (nanValue, sizeof (nanValue) - 1, sizeof (nanValue) - 1) });
-    cases.push_back ({ "negative length", pluginStateBlob (valid, sizeof (valid) - 1, 0xffffff00u) });
-    cases.push_back ({ "length beyond the data", pluginStateBlob (valid, 20, 100000) });
+        { "other root element",
+          stateBlob ("<?xml version=\"1.0\"?> <SOMETHING><PARAM id=\"drive\" value=\"7\"/></SOMETHING>") });
+    cases.push_back ({ "negative length", stateBlob (valid.data(), valid.size(), 0xffffff00u) });
+    cases.push_back ({ "length beyond the data", stateBlob (valid.data(), 20, 100000) });
     cases.push_back ({ "eight bytes", juce::MemoryBlock ("VC2!\x10\0\0\0", 8) });
     cases.push_back ({ "other magic", juce::MemoryBlock ("XC2!\x10\0\0\0<PARAMETERS/>", 21) });
     juce::MemoryBlock noise (4096);
@@ -253,7 +238,7 @@ TEST (HostState, DamagedStatesLeaveEveryParameterAsItWas)
     for (const auto& c : cases)
     {
         setState (*plugin, hostStateWithComponentState (c.componentState));
-        expectSameParameters (*reference, *plugin, c.name);
+        expectSameParameters (*reference, *plugin, c.name.toStdString());
 
         std::string problem;
         runOnAudioThread (
@@ -277,12 +262,11 @@ TEST (HostState, DamagedStatesLeaveEveryParameterAsItWas)
 // first, and the state saved afterwards must restore that same value, not the last one.
 TEST (HostState, RepeatedAttributesSaveTheValueInEffect)
 {
-    const char text[] = "<?xml version=\"1.0\" encoding=\"UTF-8\"?> <PARAMETERS>"
-                        "<PARAM id=\"low_freq\" value=\"90\" value=\"2.0\"/>"
-                        "<PARAM id=\"drive\" id=\"mix\" value=\"5\"/></PARAMETERS>";
+    const auto text = qrvtest::corpusDocument ("fuzz_state/regression-repeated-attributes");
+    ASSERT_FALSE (text.empty());
     auto plugin = loadPrepared (rate, block);
     ASSERT_NE (plugin, nullptr);
-    setState (*plugin, hostStateWithComponentState (pluginStateBlob (text, sizeof (text) - 1, sizeof (text) - 1)));
+    setState (*plugin, hostStateWithComponentState (stateBlob (text)));
     EXPECT_EQ (parameter (*plugin, "low_freq").getCurrentValueAsText(), "90.00");
     EXPECT_EQ (parameter (*plugin, "drive").getCurrentValueAsText(), "5.0000");
 
@@ -292,4 +276,21 @@ TEST (HostState, RepeatedAttributesSaveTheValueInEffect)
     setState (*fresh, saved);
     expectSameParameters (*plugin, *fresh, "after reloading the saved state");
     EXPECT_EQ (stateOf (*fresh), saved);
+}
+
+// States saved by version 1.0.0, handed back by the host as its project's component state: every
+// parameter shows what was saved.
+TEST (HostState, StatesSavedBy100RestoreEveryParameter)
+{
+    for (const auto& state : qrvtest::statesSavedBy100())
+    {
+        SCOPED_TRACE (state.file);
+        const auto blob = state.blob();
+        ASSERT_GT (blob.getSize(), 0u);
+        auto plugin = loadPrepared (rate, block);
+        ASSERT_NE (plugin, nullptr);
+        setState (*plugin, hostStateWithComponentState (blob));
+        for (const auto& p : state.parameters)
+            EXPECT_EQ (parameter (*plugin, p.id).getCurrentValueAsText(), p.text) << p.id;
+    }
 }

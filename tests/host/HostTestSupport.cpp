@@ -6,12 +6,6 @@
 #include <cstdlib>
 #include <sstream>
 
-// JUCE's own message-loop step (what runDispatchLoop uses); modal loops are off in our builds.
-namespace juce::detail
-{
-bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages);
-}
-
 #if defined(__has_feature)
 #if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
 #define QRV_HOST_TEST_SANITIZED 1
@@ -141,16 +135,6 @@ float peak (const juce::AudioBuffer<float>& buffer, int numSamples)
     for (int ch = 0; ch < buffer.getNumChannels(); ++ch)
         result = std::max (result, buffer.getMagnitude (ch, 0, numSamples));
     return result;
-}
-
-void pumpMessages (int milliseconds)
-{
-    const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) milliseconds;
-    do
-    {
-        if (! juce::detail::dispatchNextMessageOnSystemQueue (true))
-            juce::Thread::sleep (1);
-    } while (juce::Time::getMillisecondCounter() < end);
 }
 
 void runOnAudioThread (const std::function<void()>& body)

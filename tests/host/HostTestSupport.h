@@ -1,6 +1,7 @@
 #pragma once
 
 #include "PluginHost.h"
+#include "support/MessagePump.h"
 
 #include <atomic>
 #include <functional>
@@ -70,7 +71,7 @@ float peak (const juce::AudioBuffer<float>& buffer, int numSamples);
 void runOnAudioThread (const std::function<void()>& body);
 
 /** Runs the message loop (host and plug-in messages) on the calling thread for a while. */
-void pumpMessages (int milliseconds);
+using qrvtest::pumpMessages;
 
 /** True when an X display is available, so editors can be put on screen. */
 bool haveDisplay();

@@ -25,8 +25,6 @@ protected:
     QRVLookAndFeel lookAndFeel;
 };
 
-constexpr float pi = juce::MathConstants<float>::pi;
-
 // Text drawn the way the controls are meant to draw it, for comparing regions of their images.
 void drawReferenceText (juce::Graphics& g, const juce::String& text, const juce::Font& font, juce::Colour colour,
                         juce::Rectangle<float> area)

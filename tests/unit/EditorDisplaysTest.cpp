@@ -66,12 +66,14 @@ juce::Image paintCurve (int mode, float drive, float inputLevel, const juce::Str
 }
 } // namespace
 
-TEST_F (EditorDisplays, TransferCurveStartsWithDefaults)
+// Before the editor's first update a new curve shows the defaults: WARM at drive 2, silent input.
+TEST_F (EditorDisplays, NewTransferCurveShowsWarmAtDrive2WithASilentInput)
 {
-    TransferCurveComponent curve;
-    EXPECT_EQ (curve.drive, 2.0f);
-    EXPECT_EQ (curve.inputLevel, 0.0f);
-    EXPECT_EQ (curve.mode, 0);
+    TransferCurveComponent fresh;
+    fresh.setBounds (0, 0, 200, 230);
+    const auto image = paintToImage (fresh, panel);
+    EXPECT_TRUE (sameRegion (image, paintCurve (0, 2.0f, 0.0f, "transfer-defaults"), image.getBounds()));
+    EXPECT_FALSE (sameRegion (image, paintCurve (1, 2.0f, 0.0f, "transfer-grit"), image.getBounds()));
 }
 
 TEST_F (EditorDisplays, TransferCurveOfEachModeFollowsTheShapingFunction)
@@ -226,10 +228,11 @@ TEST_F (EditorDisplays, SpectrumBarColoursByLevel)
         float value;
         juce::Colour colour;
     };
+    // Quiet bars in a brightened dark red, louder ones in the accent red, the loudest in the glow red.
     const Case cases[] = { { 0, 0.3f, juce::Colour (0xff7f3737) },
-                           { 32, 0.31f, Palette::accentRed },
-                           { 64, 0.55f, Palette::accentRed },
-                           { 96, 0.6f, Palette::glowRed } };
+                           { 32, 0.31f, juce::Colour (0xffcc1a1a) },
+                           { 64, 0.55f, juce::Colour (0xffcc1a1a) },
+                           { 96, 0.6f, juce::Colour (0xffff2020) } };
     for (auto c : cases)
         f.analyser->smoothedBands[c.band] = c.value;
 
@@ -375,8 +378,6 @@ TEST_F (EditorDisplays, HarmonicLabelsAndViewSelection)
 // Point i of 600 sits at x = 6 + 440 i / 599.
 namespace
 {
-constexpr float waveMidY = 122.0f, waveAmp = 0.46f * 232.0f;
-
 juce::Image paintWaveform (const WaveformHistory* history, const juce::String& name)
 {
     WaveformDisplay display;
@@ -585,10 +586,10 @@ TEST_F (EditorDisplays, MeterLightsSegmentsForLevel)
     EXPECT_EQ (lit[1], litPattern (44));
 
     // Segment colours: 0..29 green, 30..37 amber, 38..43 red.
-    EXPECT_TRUE (pixelIs (image, segmentCentreX (29), 27, Palette::meterGreen, 0));
-    EXPECT_TRUE (pixelIs (image, segmentCentreX (30), 27, Palette::meterAmber, 0));
-    EXPECT_TRUE (pixelIs (image, segmentCentreX (37), 27, Palette::meterAmber, 0));
-    EXPECT_TRUE (pixelIs (image, segmentCentreX (38), 27, Palette::accentRed, 0));
+    EXPECT_TRUE (pixelIs (image, segmentCentreX (29), 27, juce::Colour (0xff00cc44), 0));
+    EXPECT_TRUE (pixelIs (image, segmentCentreX (30), 27, juce::Colour (0xffccaa00), 0));
+    EXPECT_TRUE (pixelIs (image, segmentCentreX (37), 27, juce::Colour (0xffccaa00), 0));
+    EXPECT_TRUE (pixelIs (image, segmentCentreX (38), 27, juce::Colour (0xffcc1a1a), 0));
 }
 
 TEST_F (EditorDisplays, MeterShowsTheHeldPeakSegment)

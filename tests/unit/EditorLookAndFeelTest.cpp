@@ -1,5 +1,5 @@
-// Palette, embedded fonts, the look-and-feel's knob and combo box, and the emblem, checked at the
-// pixels their geometry fixes. Components are painted headlessly into images.
+// Embedded fonts, the look-and-feel's knob, combo box and menu, and the emblem, checked at the
+// pixels their geometry and colours fix. Components are painted headlessly into images.
 
 #include "editor/Emblem.h"
 #include "editor/EmbeddedFonts.h"
@@ -84,26 +84,36 @@ juce::MemoryBlock embeddedBytesOf (const char* fileName)
 }
 
 constexpr float pi = juce::MathConstants<float>::pi;
-} // namespace
 
-TEST (EditorPalette, ColoursAndAlphaBytes)
+/** How much of `ink` covers every pixel of `area` drawn on `background`: the largest coverage
+    found, or -1 when some pixel is not a blend of the two (each channel within 3 of it). Text
+    11 px high covers no pixel whole, so its colour shows in the blends of its edges. */
+float inkCoverage (const juce::Image& image, juce::Rectangle<int> area, juce::Colour background, juce::Colour ink)
 {
-    EXPECT_EQ (Palette::accentRed.getARGB(), 0xffcc1a1au);
-    EXPECT_EQ (Palette::glowRed.getARGB(), 0xffff2020u);
-    EXPECT_EQ (Palette::darkRed.getARGB(), 0xff661010u);
-    EXPECT_EQ (Palette::meterGreen.getARGB(), 0xff00cc44u);
-    EXPECT_EQ (Palette::meterAmber.getARGB(), 0xffccaa00u);
-    EXPECT_EQ (Palette::frameGrey.getARGB(), 0xff3a3a3au);
-    EXPECT_EQ (Palette::displayBlack.getARGB(), 0xff000000u);
+    const int bg[] = { background.getRed(), background.getGreen(), background.getBlue() };
+    const int fg[] = { ink.getRed(), ink.getGreen(), ink.getBlue() };
+    int widest = 0; // the channel that tells the coverage best
+    for (int c = 1; c < 3; ++c)
+        if (std::abs (fg[c] - bg[c]) > std::abs (fg[widest] - bg[widest]))
+            widest = c;
 
-    const std::pair<float, juce::uint8> alphas[] = { { 0.06f, 0x0f }, { 0.15f, 0x26 }, { 0.2f, 0x33 }, { 0.22f, 0x38 },
-                                                     { 0.25f, 0x40 }, { 0.3f, 0x4c },  { 0.4f, 0x66 }, { 0.55f, 0x8c },
-                                                     { 0.6f, 0x99 },  { 0.9f, 0xe6 } };
-    for (auto [alpha, byte] : alphas)
-        EXPECT_EQ (Palette::accentRed.withAlpha (alpha).getAlpha(), byte) << alpha;
-    EXPECT_EQ (Palette::accentRed.withAlpha (0.6f).getARGB(), 0x99cc1a1au);
-    EXPECT_EQ (Palette::darkRed.brighter (0.2f).getARGB(), 0xff7f3737u);
+    float largest = 0.0f;
+    for (int y = area.getY(); y < area.getBottom(); ++y)
+        for (int x = area.getX(); x < area.getRight(); ++x)
+        {
+            const auto pixel = image.getPixelAt (x, y);
+            const int p[] = { pixel.getRed(), pixel.getGreen(), pixel.getBlue() };
+            const float coverage = (float) (p[widest] - bg[widest]) / (float) (fg[widest] - bg[widest]);
+            if (coverage < -0.02f || coverage > 1.02f)
+                return -1.0f;
+            for (int c = 0; c < 3; ++c)
+                if (std::abs ((float) bg[c] + coverage * (float) (fg[c] - bg[c]) - (float) p[c]) > 3.0f)
+                    return -1.0f;
+            largest = std::max (largest, coverage);
+        }
+    return largest;
 }
+} // namespace
 
 TEST_F (EditorLookAndFeel, EmbeddedTypefacesAreTheBundledFonts)
 {
@@ -195,23 +205,37 @@ TEST_F (EditorLookAndFeel, MissingTypefaceFallsBackToDefaultSansSerifAndStillDra
     }
 }
 
-TEST_F (EditorLookAndFeel, ConstructorSetsWidgetColours)
+// An open menu (the mode, view and preset boxes' lists) as it is drawn: dark background, grey
+// item text, the highlighted item in white on the accent red.
+TEST_F (EditorLookAndFeel, MenuShowsGreyItemsAndTheHighlightedOneWhiteOnRed)
 {
     QRVLookAndFeel lf;
-    const std::pair<int, juce::uint32> expected[] = {
-        { juce::Slider::textBoxOutlineColourId, 0x00000000 },
-        { juce::Slider::textBoxTextColourId, 0xffffffff },
-        { juce::PopupMenu::backgroundColourId, 0xff111111 },
-        { juce::PopupMenu::textColourId, 0xffaaaaaa },
-        { juce::PopupMenu::highlightedBackgroundColourId, 0xffcc1a1a },
-        { juce::PopupMenu::highlightedTextColourId, 0xffffffff },
-        { juce::ComboBox::backgroundColourId, 0xff111111 },
-        { juce::ComboBox::textColourId, 0xffaaaaaa },
-        { juce::ComboBox::outlineColourId, 0xff3a3a3a },
-        { juce::ComboBox::arrowColourId, 0xff555555 },
-    };
-    for (auto [id, argb] : expected)
-        EXPECT_EQ (lf.findColour (id).getARGB(), argb) << "colour id 0x" << juce::String::toHexString (id);
+    auto image = blankImage (120, 60);
+    juce::Graphics g (image);
+    lf.drawPopupMenuBackground (g, 120, 60);
+    lf.drawPopupMenuItem (g, { 0, 4, 120, 24 }, false, true, false, false, false, "WARM", {}, nullptr, nullptr);
+    lf.drawPopupMenuItem (g, { 0, 30, 120, 24 }, false, true, true, false, false, "GRIT", {}, nullptr, nullptr);
+    saveForInspection (image, "menu");
+
+    EXPECT_TRUE (pixelIs (image, 100, 10, juce::Colour (0xff111111), 0)) << "background beside an item";
+    EXPECT_TRUE (pixelIs (image, 100, 41, juce::Colour (0xffcc1a1a), 0)) << "highlighted item";
+
+    // Item texts: blends of their ink and the background only, the strokes covering up to about
+    // three quarters (highlighted: two thirds) of a pixel; a lighter or darker ink shows as more
+    // or less. Every third row of
+    // the menu's background is a lighter stripe, on which the plain item's text is not checked.
+    float plainItem = 0.0f;
+    for (int y = 8; y < 24; ++y)
+    {
+        if (y % 3 == 0)
+            continue;
+        const float row = inkCoverage (image, { 6, y, 80, 1 }, juce::Colour (0xff111111), juce::Colour (0xffaaaaaa));
+        EXPECT_GE (row, 0.0f) << "row " << y << " holds another colour";
+        plainItem = std::max (plainItem, row);
+    }
+    EXPECT_TRUE (plainItem > 0.7f && plainItem < 0.82f) << plainItem;
+    const float highlighted = inkCoverage (image, { 6, 34, 80, 16 }, juce::Colour (0xffcc1a1a), juce::Colours::white);
+    EXPECT_TRUE (highlighted > 0.6f && highlighted < 0.7f) << highlighted;
 }
 
 TEST_F (EditorLookAndFeel, FontsOfBoxesAndMenusAreCinzel11)
@@ -330,7 +354,7 @@ TEST_F (EditorLookAndFeel, ComboBoxOutlineTurnsRedOnHover)
         QRVLookAndFeel::drawComboBoxFrame (g, 96, 22, hover);
         saveForInspection (image, hover ? "combobox-hover" : "combobox-idle");
 
-        const auto outline = hover ? Palette::accentRed : Palette::frameGrey;
+        const auto outline = juce::Colour (hover ? 0xffcc1a1a : 0xff3a3a3a); // accent red, frame grey
         EXPECT_TRUE (pixelIs (image, 0, 11, outline, 3));
         EXPECT_TRUE (pixelIs (image, 95, 11, outline, 3));
         EXPECT_TRUE (pixelIs (image, 40, 0, outline, 3));
@@ -353,15 +377,18 @@ TEST_F (EditorLookAndFeel, ComboBoxPaintsThroughTheLookAndFeel)
 
     const auto image = paintToImage (box);
     saveForInspection (image, "combobox-grit");
-    EXPECT_TRUE (pixelIs (image, 0, 11, Palette::frameGrey, 3)) << "not hovered";
+    EXPECT_TRUE (pixelIs (image, 0, 11, juce::Colour (0xff3a3a3a), 3)) << "not hovered";
     EXPECT_TRUE (pixelIs (image, 90, 3, juce::Colour (0xff111111), 1));
-    // The label draws the item text in 0xffaaaaaa.
+    // The label draws the item text in grey 0xffaaaaaa: only blends of it and the background, the
+    // strokes covering up to about two thirds of a pixel.
     int textPixels = 0;
     for (int y = 2; y < 20; ++y)
         for (int x = 2; x < 70; ++x)
             if (const auto c = image.getPixelAt (x, y); c.getRed() > 0x40 && std::abs (c.getRed() - c.getBlue()) < 4)
                 ++textPixels;
     EXPECT_GT (textPixels, 10);
+    const float text = inkCoverage (image, { 4, 4, 66, 14 }, juce::Colour (0xff111111), juce::Colour (0xffaaaaaa));
+    EXPECT_TRUE (text > 0.6f && text < 0.7f) << text;
     box.setLookAndFeel (nullptr);
 }
 

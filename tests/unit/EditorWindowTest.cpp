@@ -9,6 +9,7 @@
 #include "plugin/PluginProcessor.h"
 #include "support/EditorTestSupport.h"
 #include "support/ImageChecks.h"
+#include "support/MessagePump.h"
 
 #include <gtest/gtest.h>
 
@@ -18,41 +19,9 @@
 
 using namespace qrvtest;
 
-namespace juce::detail
-{
-// JUCE's own per-platform message dispatch (declared in its implementation only).
-bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages);
-} // namespace juce::detail
-
 namespace
 {
 using Rect = juce::Rectangle<int>;
-
-/** Counts gestures and value changes that reach the host. */
-struct HostListener : juce::AudioProcessorListener
-{
-    void audioProcessorParameterChanged (juce::AudioProcessor*, int index, float) override
-    {
-        ++changes;
-        lastIndex = index;
-    }
-    void audioProcessorChanged (juce::AudioProcessor*, const ChangeDetails&) override {}
-    void audioProcessorParameterChangeGestureBegin (juce::AudioProcessor*, int) override { ++gestureBegins; }
-    void audioProcessorParameterChangeGestureEnd (juce::AudioProcessor*, int) override { ++gestureEnds; }
-
-    std::atomic<int> changes{ 0 }, gestureBegins{ 0 }, gestureEnds{ 0 }, lastIndex{ -1 };
-};
-
-/** Runs queued messages (parameter changes made off the message thread arrive this way). */
-void pumpMessages (int milliseconds)
-{
-    const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) milliseconds;
-    do
-    {
-        if (! juce::detail::dispatchNextMessageOnSystemQueue (true))
-            juce::Thread::sleep (1);
-    } while (juce::Time::getMillisecondCounter() < end);
-}
 
 /** The readout as it should look: caption in the top 14 px, value text below, on black. */
 juce::Image referenceReadout (const juce::String& caption, const juce::String& valueText)
@@ -227,7 +196,7 @@ TEST_F (EditorWindow, HostAutomationMovesTheControlsWithoutEchoingBack)
 {
     auto editor = openEditor();
     ASSERT_NE (editor, nullptr);
-    HostListener host;
+    HostGestures host;
     processor.addListener (&host);
 
     // From the message thread: the controls follow at once.
@@ -238,7 +207,7 @@ TEST_F (EditorWindow, HostAutomationMovesTheControlsWithoutEchoingBack)
     set ("bypass", 1.0f);
     EXPECT_FALSE (editor->powerButton.isOn);
     EXPECT_EQ (host.changes.load(), 3) << "one change each, nothing echoed back";
-    EXPECT_EQ (host.gestureBegins.load(), 0);
+    EXPECT_EQ (host.begins.load(), 0);
 
     // From another thread (a host's automation thread): they follow once the messages run.
     std::thread automation ([this] { set ("mode", 1.0f); });
@@ -246,7 +215,7 @@ TEST_F (EditorWindow, HostAutomationMovesTheControlsWithoutEchoingBack)
     pumpMessages (30);
     EXPECT_EQ (editor->modeBox.getSelectedId(), 2);
     EXPECT_EQ (host.changes.load(), 4);
-    EXPECT_EQ (host.gestureBegins.load(), 0);
+    EXPECT_EQ (host.begins.load(), 0);
 
     // The transfer curve picks the mode up on the next tick.
     editor->refresh (juce::Time::getMillisecondCounter());
@@ -259,22 +228,22 @@ TEST_F (EditorWindow, ControlsSetTheirParametersInOneGestureEach)
 {
     auto editor = openEditor();
     ASSERT_NE (editor, nullptr);
-    HostListener host;
+    HostGestures host;
     processor.addListener (&host);
 
     editor->modeBox.setSelectedId (3, juce::sendNotificationSync);
     EXPECT_FLOAT_EQ (value ("mode"), 2.0f);
     editor->oversamplingSelector.mouseDown (mouseEventAt (editor->oversamplingSelector, 10.0f, 10.0f));
     EXPECT_FLOAT_EQ (value ("oversampling"), 0.0f);
-    EXPECT_EQ (host.gestureBegins.load(), 2);
-    EXPECT_EQ (host.gestureEnds.load(), 2);
+    EXPECT_EQ (host.begins.load(), 2);
+    EXPECT_EQ (host.ends.load(), 2);
 
     // Choosing the view switches the spectrum display at once, without a tick.
     editor->viewBox.setSelectedId (2, juce::sendNotificationSync);
     EXPECT_EQ (editor->spectrumDisplay.viewMode, 1);
     editor->viewBox.setSelectedId (1, juce::sendNotificationSync);
     EXPECT_EQ (editor->spectrumDisplay.viewMode, 0);
-    EXPECT_EQ (host.gestureBegins.load(), 2) << "the view is not a parameter";
+    EXPECT_EQ (host.begins.load(), 2) << "the view is not a parameter";
 
     processor.removeListener (&host);
 }
@@ -283,7 +252,7 @@ TEST_F (EditorWindow, PowerButtonTogglesBypassInOneUndoableGesture)
 {
     auto editor = openEditor();
     ASSERT_NE (editor, nullptr);
-    HostListener host;
+    HostGestures host;
     processor.addListener (&host);
     set ("drive", 5.0f); // an earlier, unrelated change in the history
     (void) processor.apvts.copyState();
@@ -297,8 +266,8 @@ TEST_F (EditorWindow, PowerButtonTogglesBypassInOneUndoableGesture)
     button.mouseDown (mouseEventAt (button, 20.0f, 20.0f));
     EXPECT_FLOAT_EQ (value ("bypass"), 1.0f);
     EXPECT_FALSE (button.isOn) << "the button follows the parameter";
-    EXPECT_EQ (host.gestureBegins.load(), 1);
-    EXPECT_EQ (host.gestureEnds.load(), 1);
+    EXPECT_EQ (host.begins.load(), 1);
+    EXPECT_EQ (host.ends.load(), 1);
     EXPECT_EQ (host.changes.load(), 1);
 
     // One undo step takes back exactly the click.
@@ -405,7 +374,7 @@ TEST_F (EditorWindow, PanelDrawsSeparatorsTitleAndCaptions)
     for (int y : { 100, 380, 500 })
         for (int x : { 0, 450, 899 })
             EXPECT_TRUE (pixelIs (image, x, y, juce::Colour (0xff222222), 0)) << x << ", " << y;
-    EXPECT_TRUE (pixelIs (image, 450, 200, Palette::displayBlack, 0));
+    EXPECT_TRUE (pixelIs (image, 450, 200, juce::Colour (0xff000000), 0)) << "display background";
 
     // Title and maker line against the same texts drawn alone.
     auto reference = blankImage (900, 580, Palette::displayBlack);

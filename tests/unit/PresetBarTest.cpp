@@ -3,8 +3,8 @@
 // (tests/gui).
 
 #include "editor/QRVLookAndFeel.h"
-#include "plugin/ParameterLayout.h"
 #include "presets/PresetBar.h"
+#include "support/ParameterTreeOwner.h"
 
 #include <gtest/gtest.h>
 
@@ -13,33 +13,6 @@
 
 namespace
 {
-/** Just enough processor to own a parameter tree built from the plug-in's layout, recording
-    into an undo manager as the plug-in's does. */
-class TreeOwner : public juce::AudioProcessor
-{
-public:
-    const juce::String getName() const override { return "TreeOwner"; }
-    void prepareToPlay (double, int) override {}
-    void releaseResources() override {}
-    void processBlock (juce::AudioBuffer<float>&, juce::MidiBuffer&) override {}
-    using juce::AudioProcessor::processBlock;
-    double getTailLengthSeconds() const override { return 0.0; }
-    bool acceptsMidi() const override { return false; }
-    bool producesMidi() const override { return false; }
-    juce::AudioProcessorEditor* createEditor() override { return nullptr; }
-    bool hasEditor() const override { return false; }
-    int getNumPrograms() override { return 1; }
-    int getCurrentProgram() override { return 0; }
-    void setCurrentProgram (int) override {}
-    const juce::String getProgramName (int) override { return {}; }
-    void changeProgramName (int, const juce::String&) override {}
-    void getStateInformation (juce::MemoryBlock&) override {}
-    void setStateInformation (const void*, int) override {}
-
-    juce::UndoManager undoManager;
-    juce::AudioProcessorValueTreeState apvts{ *this, &undoManager, "PARAMETERS", createQrvParameterLayout() };
-};
-
 const juce::StringArray factoryNames{ "01. Default Preset", "02. Midbass Glue", "03. Tape Grit", "04. Console Crush",
                                       "05. Subtle Warmth" };
 
@@ -119,7 +92,7 @@ protected:
     }
 
     juce::ScopedJuceInitialiser_GUI gui;
-    TreeOwner owner;
+    qrvtest::ParameterTreeOwner owner;
     QRVLookAndFeel lookAndFeel;
     juce::File folder;
     std::unique_ptr<PresetManager> manager;

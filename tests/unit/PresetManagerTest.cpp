@@ -1,5 +1,5 @@
-#include "plugin/PluginProcessor.h"
 #include "presets/PresetManager.h"
+#include "support/ParameterTreeOwner.h"
 
 #include <gtest/gtest.h>
 
@@ -12,29 +12,6 @@
 
 namespace
 {
-/** Just enough processor to own a parameter tree built from the plug-in's layout. */
-class TreeOwner : public juce::AudioProcessor
-{
-public:
-    const juce::String getName() const override { return "TreeOwner"; }
-    void prepareToPlay (double, int) override {}
-    void releaseResources() override {}
-    void processBlock (juce::AudioBuffer<float>&, juce::MidiBuffer&) override {}
-    using juce::AudioProcessor::processBlock;
-    double getTailLengthSeconds() const override { return 0.0; }
-    bool acceptsMidi() const override { return false; }
-    bool producesMidi() const override { return false; }
-    juce::AudioProcessorEditor* createEditor() override { return nullptr; }
-    bool hasEditor() const override { return false; }
-    int getNumPrograms() override { return 1; }
-    int getCurrentProgram() override { return 0; }
-    void setCurrentProgram (int) override {}
-    const juce::String getProgramName (int) override { return {}; }
-    void changeProgramName (int, const juce::String&) override {}
-    void getStateInformation (juce::MemoryBlock&) override {}
-    void setStateInformation (const void*, int) override {}
-};
-
 const char* const allIds[] = { "drive", "mix",      "low_freq",     "high_freq", "mode",  "output",
                                "tone",  "presence", "oversampling", "auto_gain", "bypass" };
 
@@ -153,10 +130,9 @@ protected:
     }
 
     juce::ScopedJuceInitialiser_GUI juceInit;
-    TreeOwner owner;
-    juce::UndoManager undoManager;
-    juce::AudioProcessorValueTreeState apvts{ owner, &undoManager, "PARAMETERS",
-                                              QRVHmx07AudioProcessor::createParameterLayout() };
+    qrvtest::ParameterTreeOwner owner;
+    juce::UndoManager& undoManager = owner.undoManager;
+    juce::AudioProcessorValueTreeState& apvts = owner.apvts;
     juce::File root, folder;
     std::unique_ptr<PresetManager> manager;
 };

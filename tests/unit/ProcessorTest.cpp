@@ -1,9 +1,14 @@
 #include "plugin/PluginProcessor.h"
+#include "support/SavedStates.h"
+#include "support/StateBlob.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <cstring>
+#include <set>
+
+using qrvtest::stateBlob;
 
 namespace
 {
@@ -21,13 +26,6 @@ struct ProcessorTest : ::testing::Test
     {
         juce::MemoryBlock block;
         processor.getStateInformation (block);
-        return block;
-    }
-
-    static juce::MemoryBlock blobFromXml (const juce::String& xml)
-    {
-        juce::MemoryBlock block;
-        juce::AudioProcessor::copyXmlToBinary (*juce::parseXML (xml), block);
         return block;
     }
 
@@ -135,21 +133,53 @@ TEST_F (ProcessorTest, StateRestoresInAFreshInstance)
     EXPECT_EQ (again, blob);
 }
 
+// States saved by version 1.0.0 load with every parameter as it was saved, and saving again
+// writes the same bytes.
+TEST_F (ProcessorTest, StatesSavedBy100RestoreEveryParameter)
+{
+    for (const auto& state : qrvtest::statesSavedBy100())
+    {
+        SCOPED_TRACE (state.file);
+        const auto blob = state.blob();
+        ASSERT_GT (blob.getSize(), 0u);
+
+        QRVHmx07AudioProcessor restored;
+        restored.setStateInformation (blob.getData(), (int) blob.getSize());
+
+        std::set<juce::String> listed;
+        for (const auto& p : state.parameters)
+        {
+            listed.insert (p.id);
+            auto* parameter = restored.apvts.getParameter (p.id);
+            ASSERT_NE (parameter, nullptr) << p.id;
+            EXPECT_NEAR (restored.apvts.getRawParameterValue (p.id)->load(), p.value, 1.0e-4f) << p.id;
+            EXPECT_EQ (parameter->getCurrentValueAsText(), p.text) << p.id;
+        }
+        for (auto* p : restored.getParameters())
+            EXPECT_EQ (listed.count (dynamic_cast<juce::RangedAudioParameter*> (p)->getParameterID()), 1u)
+                << p->getName (64) << " has no expected value";
+
+        juce::MemoryBlock again;
+        restored.getStateInformation (again);
+        EXPECT_EQ (again, blob) << "saved again:\n" << again.toString();
+    }
+}
+
 TEST_F (ProcessorTest, DamagedBlobsChangeNothing)
 {
     setValue ("drive", 4.0f);
     const auto before = saveState();
 
-    auto good = blobFromXml ("<PARAMETERS><PARAM id=\"drive\" value=\"9\"/></PARAMETERS>");
+    auto good = stateBlob ("<PARAMETERS><PARAM id=\"drive\" value=\"9\"/></PARAMETERS>");
     std::vector<juce::MemoryBlock> bad;
     bad.emplace_back (good.getData(), 8); // header only
     bad.emplace_back (good.getData(), 3); // too short
     bad.push_back (good);
     static_cast<char*> (bad.back().getData())[0] = 'X'; // wrong magic
     bad.push_back (good);
-    std::memset (static_cast<char*> (bad.back().getData()) + 4, 0, 4);                          // zero length
-    bad.push_back (blobFromXml ("<OTHER><PARAM id=\"drive\" value=\"9\"/></OTHER>"));           // foreign root
-    bad.push_back (blobFromXml ("<parameters><PARAM id=\"drive\" value=\"9\"/></parameters>")); // root in other case
+    std::memset (static_cast<char*> (bad.back().getData()) + 4, 0, 4);                        // zero length
+    bad.push_back (stateBlob ("<OTHER><PARAM id=\"drive\" value=\"9\"/></OTHER>"));           // foreign root
+    bad.push_back (stateBlob ("<parameters><PARAM id=\"drive\" value=\"9\"/></parameters>")); // root in other case
     {
         juce::MemoryBlock notXml (good);
         std::memcpy (static_cast<char*> (notXml.getData()) + 8, "<<<<<<<<<<", 10);
@@ -169,7 +199,7 @@ TEST_F (ProcessorTest, MissingParamKeepsValueAndMissingValueGivesDefault)
 {
     setValue ("tone", 5.0f);
     setValue ("presence", 4.0f);
-    auto blob = blobFromXml ("<PARAMETERS><PARAM id=\"drive\" value=\"6\"/><PARAM id=\"presence\"/></PARAMETERS>");
+    auto blob = stateBlob ("<PARAMETERS><PARAM id=\"drive\" value=\"6\"/><PARAM id=\"presence\"/></PARAMETERS>");
     processor.setStateInformation (blob.getData(), (int) blob.getSize());
     EXPECT_FLOAT_EQ (raw ("drive"), 6.0f);
     EXPECT_FLOAT_EQ (raw ("tone"), 5.0f);     // no element: unchanged
@@ -180,8 +210,8 @@ TEST_F (ProcessorTest, NonNumericValueInStateLeavesParameterAlone)
 {
     setValue ("drive", 3.0f);
     setValue ("tone", 2.0f);
-    auto blob = blobFromXml ("<PARAMETERS><PARAM id=\"drive\" value=\"nan\"/><PARAM id=\"mix\" value=\"0.25\"/>"
-                             "<OTHER id=\"tone\" value=\"nan\"/></PARAMETERS>");
+    auto blob = stateBlob ("<PARAMETERS><PARAM id=\"drive\" value=\"nan\"/><PARAM id=\"mix\" value=\"0.25\"/>"
+                           "<OTHER id=\"tone\" value=\"nan\"/></PARAMETERS>");
     processor.setStateInformation (blob.getData(), (int) blob.getSize());
     EXPECT_FLOAT_EQ (raw ("drive"), 3.0f);
     EXPECT_FLOAT_EQ (raw ("mix"), 0.25f);

@@ -7,6 +7,7 @@
 
 #include <cmath>
 #include <complex>
+#include <vector>
 
 namespace
 {
@@ -174,35 +175,51 @@ TEST (SaturationEngine, DriveRampTakesTwentyMillisecondsAtEveryOversamplingChoic
     }
 }
 
-TEST (SaturationEngine, ReturningToAPathStartsFromCleanState)
+// What setting the oversampling choice does to the path that was playing. One engine plays loud
+// noise at 4X, then goes through the case's choices (each move completed by 40 blocks of noise);
+// another does the same without the loud block. Then both play the same noise at 4X. The same
+// choice again keeps the path running (its delay line still holds the loud tail, so the outputs
+// differ); a path left and returned to starts clean (nothing of its earlier use is heard: the
+// outputs are identical).
+TEST (SaturationEngine, OversamplingChoiceAgainKeepsThePathAndAReturnStartsItClean)
 {
-    // One engine plays loud noise at 4X, moves to 2X and comes back to 4X; another only ever
-    // ran 2X before the same move to 4X. Once both are back on 4X nothing of the first one's
-    // earlier use of 4X may be heard: the outputs are identical.
-    auto run = [] (bool usedFourXBefore)
+    struct Case
+    {
+        const char* name;
+        std::vector<int> choices; // after the loud block; the last is 4X
+        bool identical;
+    };
+    const Case cases[] = {
+        { "4X again", { 2 }, false },
+        { "4X -> 2X -> 4X", { 1, 2 }, true },
+    };
+
+    auto run = [] (const Case& c, bool loudFirst)
     {
         SaturationEngine engine;
-        auto p = makeParams (usedFourXBefore ? 2 : 1, 1.0f);
+        auto p = makeParams (2, 1.0f);
         p.autoGain = false;
         engine.setParameters (p);
         engine.prepare (48000.0, 256, 2);
-        if (usedFourXBefore)
+        if (loudFirst)
         {
             auto loud = noise (2, 256, 5);
             engine.process (loud);
-            p.oversamplingIndex = 1;
-            engine.setParameters (p);
         }
-        for (int block = 0; block < 40; ++block) // the move to 2X completes, then 2X runs on
+        for (size_t i = 0; i < c.choices.size(); ++i)
         {
-            auto b = noise (2, 256, 100 + block);
-            engine.process (b);
+            p.oversamplingIndex = c.choices[i];
+            engine.setParameters (p);
+            if (i + 1 == c.choices.size())
+                break;
+            for (int block = 0; block < 40; ++block) // the move completes, then the path runs on
+            {
+                auto b = noise (2, 256, 100 + block);
+                engine.process (b);
+            }
+            EXPECT_FALSE (engine.isChanging()) << c.name;
         }
-        EXPECT_FALSE (engine.isChanging());
-        p.oversamplingIndex = 2;
-        engine.setParameters (p);
         juce::AudioBuffer<float> out (2, 256 * 12);
-        out.clear();
         for (int block = 0; block < 12; ++block)
         {
             auto b = noise (2, 256, 200 + block);
@@ -212,24 +229,20 @@ TEST (SaturationEngine, ReturningToAPathStartsFromCleanState)
         }
         return out;
     };
-    const auto returned = run (true), fresh = run (false);
-    for (int ch = 0; ch < 2; ++ch)
-        for (int i = 0; i < fresh.getNumSamples(); ++i)
-            ASSERT_EQ (returned.getSample (ch, i), fresh.getSample (ch, i)) << ch << " " << i;
-}
 
-TEST (SaturationEngine, SameChoiceAgainKeepsState)
-{
-    SaturationEngine engine;
-    engine.setParameters (makeParams (2, 1.0f));
-    engine.prepare (48000.0, 256, 2);
-    auto loud = noise (2, 256, 5);
-    engine.process (loud);
-    engine.setParameters (makeParams (2, 1.0f));
-    juce::AudioBuffer<float> silence (2, 256);
-    silence.clear();
-    engine.process (silence);
-    EXPECT_GT (silence.getMagnitude (0, 256), 1e-3f); // the oversampler's delay line still holds the tail
+    for (const auto& c : cases)
+    {
+        const auto played = run (c, true), fresh = run (c, false);
+        float largestDifference = 0.0f;
+        for (int ch = 0; ch < 2; ++ch)
+            for (int i = 0; i < fresh.getNumSamples(); ++i)
+                largestDifference =
+                    std::max (largestDifference, std::abs (played.getSample (ch, i) - fresh.getSample (ch, i)));
+        if (c.identical)
+            EXPECT_EQ (largestDifference, 0.0f) << c.name;
+        else
+            EXPECT_GT (largestDifference, 1e-3f) << c.name;
+    }
 }
 
 TEST (SaturationEngine, SmallInBandSineGainFollowsBandResponse)

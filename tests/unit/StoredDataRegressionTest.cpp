@@ -1,70 +1,74 @@
-// Damaged host states and preset files found by fuzzing (fuzz/), each handed to the processor's
-// setStateInformation and, as a preset file, to PresetManager::loadPreset. None may crash, hang
-// or change a parameter; the processor keeps producing finite audio.
+// Damaged host states and preset files found by fuzzing (the regression entries of the fuzz
+// corpora), each handed to the processor's setStateInformation and, as a preset file, to
+// PresetManager::loadPreset. None may crash or hang; each changes exactly the parameters listed
+// for it (most of them none), and the processor keeps producing finite audio.
 #include "plugin/PluginProcessor.h"
+#include "support/FuzzCorpus.h"
+#include "support/StateBlob.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <map>
+#include <set>
+
+using namespace qrvtest;
 
 namespace
 {
-struct Damaged
-{
-    const char* name;
-    std::string text;
-};
+using Values = std::map<juce::String, float>;
 
-const std::vector<Damaged>& damagedDocuments()
+/** What each regression entry does to a processor at its defaults: the parameters it sets. An
+    entry missing here fails the tests, so a new one comes with its expectation. */
+const std::map<juce::String, Values>& expectedChanges()
 {
-    static const std::vector<Damaged> documents{
-        // The framework's XML parser loops for ever on a processing instruction followed by text.
-        { "processing instruction followed by text",
-          "<PARAMETERS><?a?>b<PARAM id=\"drive\" value=\"7\"/></PARAMETERS>" },
-        { "processing instruction after the declaration",
-          "<?xml version=\"1.0\"?><PARAMETERS><PARAM id=\"drive\" value=\"7\"/><?x y?>z</PARAMETERS>" },
-        // ...and reads past the end of text that ends in a broken UTF-8 sequence.
-        { "broken UTF-8 at the end",
-          "<?xml version\xff\xff\xff=\"<PARAMETERS><PARAM id=\"drive\" value=\"7\"/><PARAM id=T\"\xf4" },
-        // ...including sequences whose continuation bytes the framework's own UTF-8 check does not test.
-        { "broken continuation bytes",
-          "<?xml version=\"1.0\" encoding=\"UTF-8\"\x01<?xm\"1.0\" encoding@"
-          "\xf2\xf2\xf2\xf2\xf2\xf2\xf2\xf2\xf2\xf2\xf2\xf2\xf2\xf2\xf2\xf2\xf2\xf2\xf2\xf2\xf2\xf2\xf2\xf2\xf2\xf2\xbe"
-          "\xf2\xf2\xf2\xf2\xf2\xf2\xf2\xf2\xf2\xf2\xf2\xf2\xf2\xf2\xf2\xf2\xf2\xf2\xf2\xf2\xf2\xf2\xf2\xf2\xf2\xf2"
-          "\xf2\xf2\xf2\xf2\xf2\xf2\xf2\xf2\xf2\xf2\xf2\xf2\xf2\xf2\xf2\xf2\xf2\xf2\xf2\xf2\xf2\xf2\xf2\xf2\xf2\xf2"
-          "\"1.0\" encoding@\xf2\xf2\xf2\xf2\xf2\xf2\xf2\xf2\xf2\xf2\xf2\xf2 version=\"1METERS><PAR.0\" AM id=\"edn\" "
-          "value=\"1.0\"/><PARAoding=\"UTF-9\"?> <PARAMET\x01<?xm\"1.0\" enERS" },
-        { "NaN value", "<PARAMETERS><PARAM id=\"drive\" value=\"nan\"/></PARAMETERS>" },
+    static const std::map<juce::String, Values> changes{
+        // The framework's XML parser loops for ever on a processing instruction followed by text...
+        { "fuzz_state/regression-processing-instruction", {} },
+        { "fuzz_state/regression-processing-instruction-at-end", {} },
+        { "fuzz_preset_file/regression-processing-instruction", {} },
+        // ...and reads past the end of text that ends in a broken UTF-8 sequence,
+        { "fuzz_state/regression-broken-utf8-at-end", {} },
+        { "fuzz_state/regression-broken-utf8-after-declaration", {} },
+        // including sequences whose continuation bytes its own UTF-8 check does not test.
+        { "fuzz_state/regression-broken-continuation-bytes", {} },
+        // A NaN would pass the range's clamping and reach the audio.
+        { "fuzz_state/regression-nan-values", {} },
+        // Repeated attributes: the first one is in effect.
+        { "fuzz_state/regression-repeated-attributes", { { "low_freq", 90.0f }, { "drive", 5.0f } } },
     };
-    return documents;
-}
-
-juce::MemoryBlock stateBlob (const std::string& text)
-{
-    juce::MemoryBlock blob;
-    blob.append ("VC2!", 4);
-    const auto length = juce::ByteOrder::swapIfBigEndian ((juce::uint32) text.size());
-    blob.append (&length, 4);
-    blob.append (text.data(), text.size());
-    blob.append ("", 1);
-    return blob;
+    return changes;
 }
 
 struct StoredDataRegression : ::testing::Test
 {
     juce::ScopedJuceInitialiser_GUI juceInit;
-    QRVHmx07AudioProcessor processor;
     juce::MidiBuffer midi;
 
-    juce::StringArray parameterTexts()
+    static Values valuesOf (QRVHmx07AudioProcessor& processor)
     {
-        juce::StringArray texts;
+        Values values;
         for (auto* p : processor.getParameters())
-            texts.add (p->getCurrentValueAsText());
-        return texts;
+            if (auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (p))
+                values[ranged->getParameterID()] = ranged->convertFrom0to1 (ranged->getValue());
+        return values;
     }
 
-    void expectFiniteAudio (const char* name)
+    /** The processor's parameters are its defaults with the entry's expected changes. */
+    static void expectChangedExactlyAsListed (QRVHmx07AudioProcessor& processor, const Values& defaults,
+                                              const StoredDocument& d)
+    {
+        const auto expected = expectedChanges().find (d.name);
+        ASSERT_NE (expected, expectedChanges().end()) << d.name << " has no expectation here";
+        auto wanted = defaults;
+        for (const auto& [id, value] : expected->second)
+            wanted[id] = value;
+        const auto actual = valuesOf (processor);
+        for (const auto& [id, value] : wanted)
+            EXPECT_FLOAT_EQ (actual.at (id), value) << d.name << ": " << id;
+    }
+
+    void expectFiniteAudio (QRVHmx07AudioProcessor& processor, const juce::String& name)
     {
         processor.prepareToPlay (48000.0, 256);
         juce::AudioBuffer<float> buffer (2, 256);
@@ -81,15 +85,29 @@ struct StoredDataRegression : ::testing::Test
 };
 } // namespace
 
-TEST_F (StoredDataRegression, DamagedHostStatesChangeNothing)
+TEST_F (StoredDataRegression, EveryRegressionEntryHasItsExpectation)
 {
-    for (const auto& d : damagedDocuments())
+    const auto documents = regressionDocuments();
+    std::set<juce::String> found;
+    for (const auto& d : documents)
     {
-        const auto before = parameterTexts();
+        EXPECT_FALSE (d.text.empty()) << d.name;
+        found.insert (d.name);
+    }
+    for (const auto& [name, changes] : expectedChanges())
+        EXPECT_TRUE (found.count (name) == 1) << name << " is not in the corpora";
+}
+
+TEST_F (StoredDataRegression, DamagedHostStatesChangeOnlyWhatTheyList)
+{
+    for (const auto& d : regressionDocuments())
+    {
+        QRVHmx07AudioProcessor processor;
+        const auto defaults = valuesOf (processor);
         const auto blob = stateBlob (d.text);
         processor.setStateInformation (blob.getData(), (int) blob.getSize());
-        EXPECT_EQ (parameterTexts(), before) << d.name;
-        expectFiniteAudio (d.name);
+        expectChangedExactlyAsListed (processor, defaults, d);
+        expectFiniteAudio (processor, d.name);
     }
 }
 
@@ -97,30 +115,32 @@ TEST_F (StoredDataRegression, DamagedHostStatesChangeNothing)
 // the parameter's range clamps.
 TEST_F (StoredDataRegression, NumberWithAnOverlongExponentIsClampedToTheRange)
 {
+    QRVHmx07AudioProcessor processor;
     const auto blob = stateBlob ("<PARAMETERS><PARAM id=\"tone\" value=\"1e22002200220\"/></PARAMETERS>");
     processor.setStateInformation (blob.getData(), (int) blob.getSize());
     const float tone = processor.apvts.getRawParameterValue ("tone")->load();
     EXPECT_TRUE (tone >= -12.0f && tone <= 12.0f) << tone;
-    expectFiniteAudio ("overlong exponent");
+    expectFiniteAudio (processor, "overlong exponent");
 }
 
-TEST_F (StoredDataRegression, DamagedPresetFilesChangeNothing)
+TEST_F (StoredDataRegression, DamagedPresetFilesChangeOnlyWhatTheyList)
 {
     const auto folder =
         juce::File::getSpecialLocation (juce::File::tempDirectory).getNonexistentChildFile ("qrv-presets", "");
     ASSERT_TRUE (folder.createDirectory());
-    for (const auto& d : damagedDocuments())
+    for (const auto& d : regressionDocuments())
     {
+        QRVHmx07AudioProcessor processor;
+        const auto defaults = valuesOf (processor);
         const auto file = folder.getChildFile ("Damaged.qrvpreset");
         ASSERT_TRUE (file.replaceWithData (d.text.data(), d.text.size()));
         PresetManager manager (processor.apvts, folder);
         const int index = manager.entries.size() - 1;
         ASSERT_EQ (manager.entries[index].name, "Damaged");
 
-        const auto before = parameterTexts();
         manager.loadPreset (index);
-        EXPECT_EQ (parameterTexts(), before) << d.name;
-        expectFiniteAudio (d.name);
+        expectChangedExactlyAsListed (processor, defaults, d);
+        expectFiniteAudio (processor, d.name);
     }
     (void) folder.deleteRecursively();
 }

@@ -2,6 +2,7 @@
 
 #include "plugin/PluginProcessor.h"
 #include "plugin/StoredParameters.h"
+#include "support/FuzzCorpus.h"
 
 #include <gtest/gtest.h>
 
@@ -534,24 +535,6 @@ TEST (RenderTool, AnIntactFileGetsNoWarning)
 }
 
 //==============================================================================
-namespace
-{
-/** The stored document in a fuzz corpus entry: a preset file as it is; a host state as the
-    state fuzzer reads it (odd first byte: the rest is the text; else a blob, text after 8 bytes). */
-std::string documentOf (const juce::File& entry)
-{
-    juce::MemoryBlock data;
-    if (! entry.loadFileAsData (data) || data.isEmpty())
-        return {};
-    const std::string bytes (static_cast<const char*> (data.getData()), data.getSize());
-    if (entry.getParentDirectory().getFileName() != "fuzz_state")
-        return bytes;
-    if ((bytes[0] & 1) != 0)
-        return bytes.substr (1);
-    return bytes.size() > 8 ? bytes.substr (8) : std::string();
-}
-} // namespace
-
 // Damaged documents that once crashed or hung the plug-in, as preset files for the renderer: it
 // refuses what the plug-in refuses, and otherwise applies what the plug-in applies.
 TEST (RenderTool, DamagedDocumentsFromTheFuzzCorporaAreReadAsThePluginReadsThem)
@@ -560,19 +543,13 @@ TEST (RenderTool, DamagedDocumentsFromTheFuzzCorporaAreReadAsThePluginReadsThem)
     const auto input = testDir().getChildFile ("corpus-in.wav");
     writeAudio (input, makeSignal (2, 2000), 24);
 
-    juce::Array<juce::File> entries;
-    for (auto* corpus : { "fuzz_state", "fuzz_preset_file" })
-        entries.addArray (juce::File (QRV_FUZZ_CORPUS_DIR)
-                              .getChildFile (corpus)
-                              .findChildFiles (juce::File::findFiles, false, "regression-*"));
-    ASSERT_GE (entries.size(), 4);
+    const auto documents = qrvtest::regressionDocuments();
+    ASSERT_GE (documents.size(), 4u);
     int rendered = 0; // some of them are usable documents, and must render
 
-    for (const auto& entry : entries)
+    for (const auto& [name, document] : documents)
     {
-        const auto name = entry.getParentDirectory().getFileName() + "/" + entry.getFileName();
         SCOPED_TRACE (name);
-        const auto document = documentOf (entry);
         const auto preset = testDir().getChildFile ("corpus.qrvpreset");
         ASSERT_TRUE (preset.replaceWithData (document.data(), document.size()));
         const auto output = freshOutput ("corpus-out.wav");
