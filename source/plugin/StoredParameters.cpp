@@ -1,6 +1,7 @@
 #include "StoredParameters.h"
 
 #include <cmath>
+#include <cstring>
 
 namespace
 {
@@ -47,7 +48,10 @@ bool isStrictUtf8 (const char* text, size_t numBytes)
 /** The framework's XML parse, behind the checks for what it mishandles. */
 std::unique_ptr<juce::XmlElement> parseGuarded (const juce::String& text, juce::String& error)
 {
-    if (! isStrictUtf8 (text.toRawUTF8(), text.getNumBytesAsUTF8()))
+    // The text's bytes as stored: String::getNumBytesAsUTF8 re-encodes what the framework decodes,
+    // and it decodes a broken sequence as the end of the text, so the check would stop there.
+    const char* bytes = text.toRawUTF8();
+    if (! isStrictUtf8 (bytes, std::strlen (bytes)))
     {
         error = "not UTF-8 text";
         return nullptr;

@@ -32,6 +32,9 @@ const std::map<juce::String, Values>& expectedChanges()
         { "fuzz_state/regression-broken-utf8-after-declaration", {} },
         // including sequences whose continuation bytes its own UTF-8 check does not test.
         { "fuzz_state/regression-broken-continuation-bytes", {} },
+        // A broken sequence that the framework decodes as the end of the text: a UTF-8 check
+        // over the length the framework reports stops there, and the parser runs on past the end.
+        { "fuzz_state/regression-broken-utf8-in-close-tag", {} },
         // A NaN would pass the range's clamping and reach the audio.
         { "fuzz_state/regression-nan-values", {} },
         // Repeated attributes: the first one is in effect.

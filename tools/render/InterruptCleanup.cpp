@@ -40,14 +40,17 @@ void removeAndReraise (int signalNumber)
 void InterruptCleanup::remove (const juce::File& file)
 {
     const auto path = file.getFullPathName();
-    const auto numBytes = path.getNumBytesAsUTF8();
+    // The path's bytes as the file system has them (getNumBytesAsUTF8 would count a path that is
+    // not valid UTF-8 short, and the handler would remove a shorter path).
+    const char* bytes = path.toRawUTF8();
+    const auto numBytes = std::strlen (bytes);
     if (numBytes >= sizeof (pathToRemove))
         return; // not removable on a signal; the render itself still works
 
     const bool installed = armed != 0;
     armed = 0;
     std::atomic_signal_fence (std::memory_order_seq_cst);
-    std::memcpy (pathToRemove, path.toRawUTF8(), numBytes + 1);
+    std::memcpy (pathToRemove, bytes, numBytes + 1);
     std::atomic_signal_fence (std::memory_order_seq_cst); // the path is complete before it is armed
     armed = 1;
     if (installed)
