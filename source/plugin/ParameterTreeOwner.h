@@ -1,14 +1,12 @@
 #pragma once
 
-#include "plugin/ParameterLayout.h"
+#include "ParameterLayout.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
-namespace qrvtest
-{
-/** Just enough processor to own a parameter tree built from the plug-in's layout, recording
-    into an undo manager as the plug-in's does: for the parts that work on the tree alone (the
-    preset manager and the preset bar). */
+/** Just enough processor to own a parameter tree built from the plug-in's layout, recording into
+    an undo manager as the plug-in's does: for code that needs the parameters without the engine
+    (the renderer reading the table and preset files, tests of the preset manager and bar). */
 class ParameterTreeOwner : public juce::AudioProcessor
 {
 public:
@@ -33,4 +31,3 @@ public:
     juce::UndoManager undoManager;
     juce::AudioProcessorValueTreeState apvts{ *this, &undoManager, "PARAMETERS", createQrvParameterLayout() };
 };
-} // namespace qrvtest

@@ -4,7 +4,7 @@
 
 #include "editor/QRVLookAndFeel.h"
 #include "presets/PresetBar.h"
-#include "support/ParameterTreeOwner.h"
+#include "plugin/ParameterTreeOwner.h"
 
 #include <gtest/gtest.h>
 
@@ -92,7 +92,7 @@ protected:
     }
 
     juce::ScopedJuceInitialiser_GUI gui;
-    qrvtest::ParameterTreeOwner owner;
+    ParameterTreeOwner owner;
     QRVLookAndFeel lookAndFeel;
     juce::File folder;
     std::unique_ptr<PresetManager> manager;

@@ -1,5 +1,5 @@
 #include "presets/PresetManager.h"
-#include "support/ParameterTreeOwner.h"
+#include "plugin/ParameterTreeOwner.h"
 
 #include <gtest/gtest.h>
 
@@ -130,7 +130,7 @@ protected:
     }
 
     juce::ScopedJuceInitialiser_GUI juceInit;
-    qrvtest::ParameterTreeOwner owner;
+    ParameterTreeOwner owner;
     juce::UndoManager& undoManager = owner.undoManager;
     juce::AudioProcessorValueTreeState& apvts = owner.apvts;
     juce::File root, folder;

@@ -1,6 +1,7 @@
 #include "ParameterSettings.h"
 
 #include "plugin/ParameterLayout.h"
+#include "plugin/ParameterTreeOwner.h"
 #include "plugin/StoredParameters.h"
 #include "presets/PresetManager.h"
 
@@ -13,36 +14,6 @@ namespace qrvrender
 {
 namespace
 {
-/** Holds a parameter tree built from the plug-in's layout, only to read the definitions. */
-class LayoutHolder final : public juce::AudioProcessor
-{
-public:
-    LayoutHolder()
-        : apvts (*this, nullptr, "PARAMETERS", createQrvParameterLayout())
-    {
-    }
-
-    const juce::String getName() const override { return "layout"; }
-    void prepareToPlay (double, int) override {}
-    void releaseResources() override {}
-    using juce::AudioProcessor::processBlock;
-    void processBlock (juce::AudioBuffer<float>&, juce::MidiBuffer&) override {}
-    double getTailLengthSeconds() const override { return 0.0; }
-    bool acceptsMidi() const override { return false; }
-    bool producesMidi() const override { return false; }
-    juce::AudioProcessorEditor* createEditor() override { return nullptr; }
-    bool hasEditor() const override { return false; }
-    int getNumPrograms() override { return 1; }
-    int getCurrentProgram() override { return 0; }
-    void setCurrentProgram (int) override {}
-    const juce::String getProgramName (int) override { return {}; }
-    void changeProgramName (int, const juce::String&) override {}
-    void getStateInformation (juce::MemoryBlock&) override {}
-    void setStateInformation (const void*, int) override {}
-
-    juce::AudioProcessorValueTreeState apvts;
-};
-
 /** Strict decimal number: the whole text must be consumed. */
 std::optional<float> parseNumber (const juce::String& text)
 {
@@ -123,7 +94,7 @@ juce::String ParameterSpec::formatValue (float value) const
 //==============================================================================
 ParameterTable::ParameterTable()
 {
-    LayoutHolder holder;
+    ParameterTreeOwner holder;
     for (auto* parameter : holder.getParameters())
     {
         auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (parameter);
@@ -283,7 +254,7 @@ Checked<ParameterValues> readPresetFile (const ParameterTable& table, const juce
 
     // Read as the plug-in reads a preset file, so a file it refuses is refused here too, and a
     // damaged one cannot hang or crash the parser.
-    LayoutHolder holder;
+    ParameterTreeOwner holder;
     const auto stored = readStoredParameters (file.loadFileAsString(), holder.apvts);
     if (stored.refusal == StoredParameters::Refusal::otherRoot)
         return Result::fail ("not a QRV-HMX07 preset: " + path + " " + stored.error);
