@@ -9,9 +9,7 @@
 #include <string>
 #include <vector>
 
-#ifndef QRV_FUZZ_CORPUS_DIR
-#error "QRV_FUZZ_CORPUS_DIR must name the fuzz/corpus folder"
-#endif
+#include "TestPaths.h"
 
 namespace qrvtest
 {

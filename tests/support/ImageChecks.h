@@ -2,6 +2,8 @@
 
 // Helpers for painting components headlessly and checking the pixels they produce.
 
+#include "TestPaths.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>

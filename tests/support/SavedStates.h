@@ -7,9 +7,7 @@
 
 #include <vector>
 
-#ifndef QRV_TEST_FIXTURES_DIR
-#error "QRV_TEST_FIXTURES_DIR must name the tests/fixtures folder"
-#endif
+#include "TestPaths.h"
 
 namespace qrvtest
 {

@@ -1,5 +1,6 @@
 #include "presets/PresetManager.h"
 #include "plugin/ParameterTreeOwner.h"
+#include "TestPaths.h"
 
 #include <gtest/gtest.h>
 
