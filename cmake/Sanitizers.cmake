@@ -6,7 +6,10 @@
 # the fuzz targets; only the fuzz executables link libFuzzer itself (see fuzz/CMakeLists.txt).
 if(QRV_SANITIZE)
     string(REPLACE ";" "," _qrv_san "${QRV_SANITIZE}")
-    set(_qrv_flags "-fsanitize=${_qrv_san} -fno-omit-frame-pointer -g")
+    # -O1: the instrumented tests run about twice as fast as at -O0 and the sanitizers still see
+    # what they look for (their own manuals recommend it); no sibling-call optimisation, so the
+    # reports' stacks keep every frame.
+    set(_qrv_flags "-fsanitize=${_qrv_san} -fno-omit-frame-pointer -fno-optimize-sibling-calls -g -O1")
     # UndefinedBehaviorSanitizer stays recoverable: its runtime suppressions (third-party code
     # only, tests/sanitizers/ubsan.supp) work only for recoverable checks. The test programs and
     # fuzz targets make every report fatal by default (halt_on_error, see
@@ -43,6 +46,13 @@ if(QRV_SANITIZE)
         endforeach()
     endfunction()
     cmake_language(DEFER DIRECTORY "${CMAKE_SOURCE_DIR}" CALL _qrv_allow_runtime_symbols_in_modules)
+
+    # JUCE's recommended flags put -O0 on every target in a Debug build, after the flags above:
+    # append -O1 to them so it comes last.
+    function(_qrv_optimise_sanitized_debug)
+        target_compile_options(juce_recommended_config_flags INTERFACE "$<$<CONFIG:Debug>:-O1>")
+    endfunction()
+    cmake_language(DEFER DIRECTORY "${CMAKE_SOURCE_DIR}" CALL _qrv_optimise_sanitized_debug)
 endif()
 
 if(QRV_BUILD_FUZZERS)
