@@ -55,7 +55,7 @@ install -m 0755 "$build_dir/tools/qrv-render" "$root/usr/bin/qrv-render"
 install -m 0644 "$here/packaging/$name.desktop" "$root/usr/share/applications/$name.desktop"
 install -m 0644 "$here/packaging/$name.svg" "$root/usr/share/icons/hicolor/scalable/apps/$name.svg"
 for page in "$name.1" qrv-render.1; do
-    gzip -9n < "$here/packaging/$page" > "$root/usr/share/man/man1/$page.gz"
+    sed "s/@VERSION@/$version/g" "$here/packaging/$page" | gzip -9n > "$root/usr/share/man/man1/$page.gz"
 done
 
 # Licences: our copyright file, with the full texts of the licences it names that Debian does not
