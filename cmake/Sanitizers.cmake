@@ -6,9 +6,9 @@
 # the fuzz targets; only the fuzz executables link libFuzzer itself (see fuzz/CMakeLists.txt).
 if(QRV_SANITIZE)
     string(REPLACE ";" "," _qrv_san "${QRV_SANITIZE}")
-    # -O1: the instrumented tests run about twice as fast as at -O0 and the sanitizers still see
-    # what they look for (their own manuals recommend it); no sibling-call optimisation, so the
-    # reports' stacks keep every frame.
+    # -O1 (see the end of this block for JUCE's modules): the instrumented tests run faster and
+    # the sanitizers still see what they look for; no sibling-call optimisation, so the reports'
+    # stacks keep every frame.
     set(_qrv_flags "-fsanitize=${_qrv_san} -fno-omit-frame-pointer -fno-optimize-sibling-calls -g -O1")
     # UndefinedBehaviorSanitizer stays recoverable: its runtime suppressions (third-party code
     # only, tests/sanitizers/ubsan.supp) work only for recoverable checks. The test programs and
@@ -48,9 +48,17 @@ if(QRV_SANITIZE)
     cmake_language(DEFER DIRECTORY "${CMAKE_SOURCE_DIR}" CALL _qrv_allow_runtime_symbols_in_modules)
 
     # JUCE's recommended flags put -O0 on every target in a Debug build, after the flags above:
-    # append -O1 to them so it comes last.
+    # append -O1 to them so it comes last. JUCE's own modules other than the signal-processing
+    # ones stay at -O0: optimising them doubled the instrumented build's time (the GUI, graphics
+    # and hosting modules alone took 19 of its 24 CPU-minutes) and the tests spend little time
+    # in them. Source options come after the target's, so -O0 wins there.
     function(_qrv_optimise_sanitized_debug)
         target_compile_options(juce_recommended_config_flags INTERFACE "$<$<CONFIG:Debug>:-O1>")
+        file(GLOB _juce_module_sources "${QRV_JUCE_MODULES_DIR}/*/*.cpp")
+        list(FILTER _juce_module_sources EXCLUDE REGEX "/(juce_audio_basics|juce_dsp)/[^/]*$")
+        set_property(SOURCE ${_juce_module_sources}
+            DIRECTORY "${CMAKE_SOURCE_DIR}/source" "${CMAKE_SOURCE_DIR}/hosting"
+            APPEND PROPERTY COMPILE_OPTIONS -O0)
     endfunction()
     cmake_language(DEFER DIRECTORY "${CMAKE_SOURCE_DIR}" CALL _qrv_optimise_sanitized_debug)
 endif()
