@@ -1,50 +1,12 @@
 #include "StoredParameters.h"
 
+#include "StrictUtf8.h"
+
 #include <cmath>
 #include <cstring>
 
 namespace
 {
-/** Strict UTF-8 (RFC 3629) up to the first zero byte. The framework's own check accepts some
-    broken sequences (it compares packed byte values without testing the continuation bytes),
-    and its XML parser then steps over the end of the text. */
-bool isStrictUtf8 (const char* text, size_t numBytes)
-{
-    const auto* bytes = reinterpret_cast<const unsigned char*> (text);
-    for (size_t i = 0; i < numBytes;)
-    {
-        const unsigned int lead = bytes[i];
-        if (lead == 0)
-            return true;
-        if (lead < 0x80)
-        {
-            ++i;
-            continue;
-        }
-
-        const size_t extra = lead >= 0xc2 && lead <= 0xdf   ? 1
-                             : lead >= 0xe0 && lead <= 0xef ? 2
-                             : lead >= 0xf0 && lead <= 0xf4 ? 3
-                                                            : 0;
-        if (extra == 0 || i + extra >= numBytes)
-            return false;
-
-        juce::uint32 codePoint = lead & (0x3fu >> extra);
-        for (size_t k = 1; k <= extra; ++k)
-        {
-            if ((bytes[i + k] & 0xc0) != 0x80)
-                return false;
-            codePoint = (codePoint << 6) | (bytes[i + k] & 0x3fu);
-        }
-
-        const bool overlong = (extra == 2 && codePoint < 0x800) || (extra == 3 && codePoint < 0x10000);
-        if (overlong || codePoint > 0x10ffff || (codePoint >= 0xd800 && codePoint <= 0xdfff))
-            return false;
-        i += extra + 1;
-    }
-    return true;
-}
-
 /** The framework's XML parse, behind the checks for what it mishandles. */
 std::unique_ptr<juce::XmlElement> parseGuarded (const juce::String& text, juce::String& error)
 {
