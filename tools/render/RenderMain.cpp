@@ -2,10 +2,12 @@
 
 #include "OfflineRender.h"
 #include "PluginHost.h"
+#include "plugin/StrictUtf8.h"
 
 #include <juce_events/juce_events.h>
 
 #include <cstdio>
+#include <cstring>
 #include <iostream>
 
 #if JUCE_WINDOWS
@@ -44,9 +46,9 @@ options:
   --list-presets       list the factory presets and exit
   --help               show this text
 
-exit codes: 0 done, 1 processing failed, 2 bad option/parameter/preset, 3 input problem
-            (also a header claiming audio of which the file holds none), 4 output problem,
-            5 plug-in not loadable; on SIGINT or SIGTERM the temporary output is removed and
+exit codes: 0 done, 1 processing failed, 2 bad option/parameter/preset or an argument that
+            is not UTF-8 text, 3 input problem (also a header claiming audio of which the file
+            holds none), 4 output problem, 5 plug-in not loadable; on SIGINT or SIGTERM the temporary output is removed and
             the signal ends the program as usual (status 130 or 143 in a shell)
 )";
 
@@ -136,6 +138,12 @@ struct Arguments
 /** Accepts "--opt value" and "--opt=value". Returns an error message, or empty. */
 juce::String parseArguments (int argc, char** argv, Arguments& a)
 {
+    // The framework's strings read past the end of text that is not UTF-8: such an argument
+    // (a file name in another encoding, say) is refused before it becomes one.
+    for (int i = 1; i < argc; ++i)
+        if (! isStrictUtf8 (argv[i], std::strlen (argv[i])))
+            return "argument " + juce::String (i) + " is not UTF-8 text (file names must be UTF-8)";
+
     for (int i = 1; i < argc; ++i)
     {
         juce::String arg = juce::CharPointer_UTF8 (argv[i]);

@@ -12,11 +12,15 @@
 #include <cmath>
 #include <csignal>
 #include <cstdlib>
+#include <dirent.h>
 #include <fcntl.h>
 #include <spawn.h>
+#include <string>
+#include <string_view>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
+#include <vector>
 
 extern char** environ;
 
@@ -595,6 +599,68 @@ TEST (RenderTool, DamagedDocumentsFromTheFuzzCorporaAreReadAsThePluginReadsThem)
 }
 
 //==============================================================================
+// A file name that is not UTF-8 (another encoding, or damaged) is refused before anything is
+// read or written: the framework's strings would read past its end.
+TEST (RenderTool, ArgumentsThatAreNotUtf8AreRefused)
+{
+    // A folder of its own: the other tests list theirs with the framework's strings.
+    const auto dir = testDir().getChildFile ("utf8");
+    (void) dir.deleteRecursively();
+    ASSERT_TRUE (dir.createDirectory());
+    const auto input = dir.getChildFile ("utf8-in.wav");
+    writeAudio (input, makeSignal (2, 4800), 24);
+    const std::string dirPath = dir.getFullPathName().toStdString(), in = input.getFullPathName().toStdString();
+    const std::string badOutput = dirPath + "/utf8-\xf0\xf0-out.wav";
+    const std::string badInput = dirPath + "/utf8-\xc3-in.wav";
+    ASSERT_TRUE (input.copyFileTo (juce::File (juce::CharPointer_UTF8 ((dirPath + "/utf8-copy.wav").c_str()))));
+    ASSERT_EQ (::rename ((dirPath + "/utf8-copy.wav").c_str(), badInput.c_str()), 0);
+
+    const juce::String home (QRV_TEST_HOME);
+    ::setenv ("HOME", home.toRawUTF8(), 1);
+    ::setenv ("XDG_CONFIG_HOME", (home + "/.config").toRawUTF8(), 1);
+    const std::string exe = QRV_RENDER_EXE, bundle = QRV_VST3_BUNDLE;
+    const std::vector<std::vector<std::string>> cases{ { in, badOutput },
+                                                       { badInput, dirPath + "/utf8-out.wav" },
+                                                       { "--set", "mode=GR\xc3IT", in, dirPath + "/utf8-out.wav" } };
+    for (auto args : cases)
+    {
+        SCOPED_TRACE (args[args.size() - 2]);
+        (void) ::unlink (badOutput.c_str());
+        (void) ::unlink ((dirPath + "/utf8-out.wav").c_str());
+        args.insert (args.begin(), { exe, "--plugin", bundle, "--quiet" });
+        std::vector<char*> argv;
+        for (auto& a : args)
+            argv.push_back (a.data());
+        argv.push_back (nullptr);
+
+        const auto log = dirPath + "/utf8-stderr.txt";
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init (&actions);
+        posix_spawn_file_actions_addopen (&actions, 1, "/dev/null", O_WRONLY, 0);
+        posix_spawn_file_actions_addopen (&actions, 2, log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        pid_t pid = 0;
+        const int spawned = posix_spawn (&pid, exe.c_str(), &actions, nullptr, argv.data(), environ);
+        posix_spawn_file_actions_destroy (&actions);
+        ASSERT_EQ (spawned, 0);
+        int status = 0;
+        ASSERT_EQ (::waitpid (pid, &status, 0), pid);
+
+        EXPECT_TRUE (WIFEXITED (status) && WEXITSTATUS (status) == 2) << "status " << status;
+        EXPECT_TRUE (juce::File (log).loadFileAsString().contains ("not UTF-8"));
+        EXPECT_NE (::access (badOutput.c_str(), F_OK), 0);
+        EXPECT_NE (::access ((dirPath + "/utf8-out.wav").c_str(), F_OK), 0);
+        bool leftovers = false;
+        if (auto* listing = ::opendir (dirPath.c_str()))
+        {
+            while (const auto* entry = ::readdir (listing))
+                leftovers = leftovers || std::string_view (entry->d_name).starts_with (".utf8-");
+            ::closedir (listing);
+        }
+        EXPECT_FALSE (leftovers);
+    }
+    (void) ::unlink (badInput.c_str());
+}
+
 TEST (RenderTool, InterruptedRenderRemovesItsTemporaryFile)
 {
     const auto dir = testDir();
