@@ -184,6 +184,41 @@ bool hiddenLeftovers (const juce::File& dir, const juce::String& stem)
             return true;
     return false;
 }
+
+/** Starts qrv-render on the bundle under test with `args` passed as bytes (they need not be
+    UTF-8), its output going nowhere and its errors into `errorLog`. SIGINT and SIGTERM have their
+    default actions in it, as in a terminal, whatever this process inherited. Returns its process
+    id, or 0 when it could not be started. */
+pid_t startRender (std::vector<std::string> args, const std::string& errorLog = "/dev/null")
+{
+    const juce::String home (QRV_TEST_HOME);
+    ::setenv ("HOME", home.toRawUTF8(), 1);
+    ::setenv ("XDG_CONFIG_HOME", (home + "/.config").toRawUTF8(), 1);
+    const std::string exe = QRV_RENDER_EXE;
+    args.insert (args.begin(), { exe, "--plugin", QRV_VST3_BUNDLE, "--quiet" });
+    std::vector<char*> argv;
+    for (auto& a : args)
+        argv.push_back (a.data());
+    argv.push_back (nullptr);
+
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init (&actions);
+    posix_spawn_file_actions_addopen (&actions, 1, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen (&actions, 2, errorLog.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    posix_spawnattr_t attributes;
+    posix_spawnattr_init (&attributes);
+    sigset_t defaults;
+    sigemptyset (&defaults);
+    sigaddset (&defaults, SIGINT);
+    sigaddset (&defaults, SIGTERM);
+    posix_spawnattr_setsigdefault (&attributes, &defaults);
+    posix_spawnattr_setflags (&attributes, POSIX_SPAWN_SETSIGDEF);
+    pid_t pid = 0;
+    const int spawned = posix_spawn (&pid, exe.c_str(), &actions, &attributes, argv.data(), environ);
+    posix_spawn_file_actions_destroy (&actions);
+    posix_spawnattr_destroy (&attributes);
+    return spawned == 0 ? pid : 0;
+}
 } // namespace
 
 //==============================================================================
@@ -615,33 +650,17 @@ TEST (RenderTool, ArgumentsThatAreNotUtf8AreRefused)
     ASSERT_TRUE (input.copyFileTo (juce::File (juce::CharPointer_UTF8 ((dirPath + "/utf8-copy.wav").c_str()))));
     ASSERT_EQ (::rename ((dirPath + "/utf8-copy.wav").c_str(), badInput.c_str()), 0);
 
-    const juce::String home (QRV_TEST_HOME);
-    ::setenv ("HOME", home.toRawUTF8(), 1);
-    ::setenv ("XDG_CONFIG_HOME", (home + "/.config").toRawUTF8(), 1);
-    const std::string exe = QRV_RENDER_EXE, bundle = QRV_VST3_BUNDLE;
     const std::vector<std::vector<std::string>> cases{ { in, badOutput },
                                                        { badInput, dirPath + "/utf8-out.wav" },
                                                        { "--set", "mode=GR\xc3IT", in, dirPath + "/utf8-out.wav" } };
-    for (auto args : cases)
+    for (const auto& args : cases)
     {
         SCOPED_TRACE (args[args.size() - 2]);
         (void) ::unlink (badOutput.c_str());
         (void) ::unlink ((dirPath + "/utf8-out.wav").c_str());
-        args.insert (args.begin(), { exe, "--plugin", bundle, "--quiet" });
-        std::vector<char*> argv;
-        for (auto& a : args)
-            argv.push_back (a.data());
-        argv.push_back (nullptr);
-
         const auto log = dirPath + "/utf8-stderr.txt";
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init (&actions);
-        posix_spawn_file_actions_addopen (&actions, 1, "/dev/null", O_WRONLY, 0);
-        posix_spawn_file_actions_addopen (&actions, 2, log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        pid_t pid = 0;
-        const int spawned = posix_spawn (&pid, exe.c_str(), &actions, nullptr, argv.data(), environ);
-        posix_spawn_file_actions_destroy (&actions);
-        ASSERT_EQ (spawned, 0);
+        const pid_t pid = startRender (args, log);
+        ASSERT_NE (pid, 0);
         int status = 0;
         ASSERT_EQ (::waitpid (pid, &status, 0), pid);
 
@@ -672,35 +691,9 @@ TEST (RenderTool, InterruptedRenderRemovesItsTemporaryFile)
         SCOPED_TRACE (signal == SIGINT ? "SIGINT" : "SIGTERM");
         const auto output = freshOutput ("interrupt-out.wav");
 
-        const juce::String home (QRV_TEST_HOME);
-        ::setenv ("HOME", home.toRawUTF8(), 1);
-        ::setenv ("XDG_CONFIG_HOME", (home + "/.config").toRawUTF8(), 1);
-        const std::string exe = QRV_RENDER_EXE, bundle = QRV_VST3_BUNDLE;
-        const std::string in = input.getFullPathName().toStdString(), out = output.getFullPathName().toStdString();
-        std::vector<std::string> args{ exe, "--plugin", bundle, "--quiet", "--set", "oversampling=8X", in, out };
-        std::vector<char*> argv;
-        for (auto& a : args)
-            argv.push_back (a.data());
-        argv.push_back (nullptr);
-
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init (&actions);
-        posix_spawn_file_actions_addopen (&actions, 1, "/dev/null", O_WRONLY, 0);
-        posix_spawn_file_actions_addopen (&actions, 2, "/dev/null", O_WRONLY, 0);
-        // The signals' default actions, as in a terminal, whatever this process inherited.
-        posix_spawnattr_t attributes;
-        posix_spawnattr_init (&attributes);
-        sigset_t defaults;
-        sigemptyset (&defaults);
-        sigaddset (&defaults, SIGINT);
-        sigaddset (&defaults, SIGTERM);
-        posix_spawnattr_setsigdefault (&attributes, &defaults);
-        posix_spawnattr_setflags (&attributes, POSIX_SPAWN_SETSIGDEF);
-        pid_t pid = 0;
-        const int spawned = posix_spawn (&pid, exe.c_str(), &actions, &attributes, argv.data(), environ);
-        posix_spawn_file_actions_destroy (&actions);
-        posix_spawnattr_destroy (&attributes);
-        ASSERT_EQ (spawned, 0);
+        const pid_t pid = startRender ({ "--set", "oversampling=8X", input.getFullPathName().toStdString(),
+                                         output.getFullPathName().toStdString() });
+        ASSERT_NE (pid, 0);
 
         // Wait until audio is being written into the temporary file, then interrupt.
         bool writing = false;
