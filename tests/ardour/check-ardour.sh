@@ -69,9 +69,10 @@ run_lua() { # job-table-text script.lua -> runs wav.lua, the job and the script 
     { printf 'job = %s\n' "$1"; cat "$here/wav.lua" "$2"; } > "$work/run.lua"
     local status=0
     LD_PRELOAD="$jemalloc" "$ardour_lua" "$work/run.lua" > "$work/run.log" 2>&1 || status=$?
-    grep -E '^(player|default|1x|grit-8x|base_offset=)' "$work/run.log" || true
+    # The scripts' own findings start with "result "; the rest is Ardour's log.
+    sed -n 's/^result //p' "$work/run.log"
     if [ "$status" -ne 0 ]; then
-        grep -v '^\(ACE\|AVL\)' "$work/run.log" | grep -v '^\(player\|default\|1x\|grit-8x\|base_offset=\)' | tail -n 20 >&2
+        grep -v '^\(ACE\|AVL\|result \)' "$work/run.log" | tail -n 20 >&2
         return 1
     fi
 }

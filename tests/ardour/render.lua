@@ -76,9 +76,9 @@ local rendered = wav.read (job.export_dir .. "/" .. job.name .. ".wav")
 if not job.format then
 	-- Where the player's output lands in an export: every render adds the plug-in's latency to it.
 	local offset, difference = wav.best_offset (rendered, input, 4096)
-	print (string.format ("player   alone latency   0  offset %4d  largest difference %.3g  %s",
+	print (string.format ("result player   alone latency   0  offset %4d  largest difference %.3g  %s",
 		offset, difference, difference == 0 and "ok" or "FAIL"))
-	print ("base_offset=" .. offset)
+	print ("result base_offset=" .. offset)
 	os.exit (difference == 0 and 0 or 1)
 end
 
@@ -86,10 +86,10 @@ local reference = wav.read (job.reference)
 local offset = job.base_offset + latency
 local difference = wav.max_difference (rendered, reference, offset)
 local ok = difference <= job.tolerance
-print (string.format ("%-8s %-5s latency %3d  offset %4d  largest difference %.3g (%.1f dBFS)  %s",
+print (string.format ("result %-8s %-5s latency %3d  offset %4d  largest difference %.3g (%.1f dBFS)  %s",
 	job.case, job.format, latency, offset, difference, wav.decibels (difference), ok and "ok" or "FAIL"))
 if not ok then
 	local best, d = wav.best_offset (rendered, reference, offset + 4096)
-	print (string.format ("         best match instead at offset %d: largest difference %.3g", best, d))
+	print (string.format ("result          best match instead at offset %d: largest difference %.3g", best, d))
 	os.exit (1)
 end
