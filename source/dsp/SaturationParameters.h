@@ -5,8 +5,8 @@ struct SaturationParameters
 {
     float drive = 2.0f;      // input gain before the curve, 1..10
     float mix = 0.5f;        // dry/wet blend at the raised rate, 0..1
-    float lowFreq = 80.0f;   // lower band edge, Hz
-    float highFreq = 250.0f; // upper band edge, Hz
+    float lowCut = 80.0f;   // lower band edge, Hz
+    float highCut = 250.0f; // upper band edge, Hz
     float outputGain = 1.0f; // linear output gain
     float tone = 0.0f;       // tilt around 700 Hz, dB
     float presence = 0.0f;   // high shelf at 4 kHz, dB

@@ -64,8 +64,8 @@ void SaturationPath::setParameters (const SaturationParameters& p)
 {
     drive.setTargetValue (p.drive);
     mix.setTargetValue (p.mix);
-    lowEdge = p.lowFreq;
-    highEdge = p.highFreq;
+    lowCut = p.lowCut;
+    highCut = p.highCut;
     updateBandEdges();
     autoGainOn = p.autoGain;
     requestedCurve = p.mode;
@@ -137,8 +137,8 @@ bool SaturationPath::hasNonFiniteState() const noexcept
 void SaturationPath::updateBandEdges()
 {
     const float ceiling = (float) (rate * 0.5) - 1.0f;
-    const float low = lowEdge < bandEdgeFloor ? bandEdgeFloor : std::min (ceiling, lowEdge);
-    const float high = low + minimumBandWidth > highEdge ? low + minimumBandWidth : std::min (ceiling, highEdge);
+    const float low = lowCut < bandEdgeFloor ? bandEdgeFloor : std::min (ceiling, lowCut);
+    const float high = low + minimumBandWidth > highCut ? low + minimumBandWidth : std::min (ceiling, highCut);
     highPass.setCutoffFrequency (rate, low);
     lowPass.setCutoffFrequency (rate, high);
 }

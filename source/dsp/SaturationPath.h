@@ -87,6 +87,6 @@ private:
     float dcCoefficient = 0.0f;
     float dcLastIn[2]{}, dcLastOut[2]{};
 
-    float lowEdge = 80.0f, highEdge = 250.0f;
+    float lowCut = 80.0f, highCut = 250.0f;
     bool autoGainOn = true;
 };

@@ -174,8 +174,8 @@ QRVHmx07AudioProcessorEditor::QRVHmx07AudioProcessorEditor (QRVHmx07AudioProcess
 void QRVHmx07AudioProcessorEditor::attachBandHandles()
 {
     auto& apvts = audioProcessor.apvts;
-    auto* low = apvts.getParameter (ParamIDs::lowFreq);
-    auto* high = apvts.getParameter (ParamIDs::highFreq);
+    auto* low = apvts.getParameter (ParamIDs::lowCut);
+    auto* high = apvts.getParameter (ParamIDs::highCut);
     if (low == nullptr || high == nullptr)
         return;
 
@@ -185,16 +185,16 @@ void QRVHmx07AudioProcessorEditor::attachBandHandles()
 
     const auto follow = [this] (BandHandles::Edge edge)
     { return [this, edge] (float hz) { spectrumDisplay.setBandFrequency (edge, hz); }; };
-    lowFreqAttachment =
+    lowCutAttachment =
         std::make_unique<juce::ParameterAttachment> (*low, follow (BandHandles::low), apvts.undoManager);
-    highFreqAttachment =
+    highCutAttachment =
         std::make_unique<juce::ParameterAttachment> (*high, follow (BandHandles::high), apvts.undoManager);
-    lowFreqAttachment->sendInitialUpdate();
-    highFreqAttachment->sendInitialUpdate();
+    lowCutAttachment->sendInitialUpdate();
+    highCutAttachment->sendInitialUpdate();
 
     // A drag is one gesture, so one undo step; a double-click is another.
     const auto attachmentOf = [this] (BandHandles::Edge edge) -> juce::ParameterAttachment&
-    { return edge == BandHandles::low ? *lowFreqAttachment : *highFreqAttachment; };
+    { return edge == BandHandles::low ? *lowCutAttachment : *highCutAttachment; };
     band.onDragStart = [attachmentOf] (BandHandles::Edge edge) { attachmentOf (edge).beginGesture(); };
     band.onDrag = [attachmentOf] (BandHandles::Edge edge, float hz)
     { attachmentOf (edge).setValueAsPartOfGesture (hz); };

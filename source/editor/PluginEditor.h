@@ -9,7 +9,7 @@
 #include "editor/TransferCurveComponent.h"
 #include "editor/VUMeterComponent.h"
 #include "editor/WaveformDisplay.h"
-#include "presets/PresetBar.h"
+#include "editor/PresetBar.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
@@ -96,8 +96,8 @@ private:
     std::unique_ptr<juce::ParameterAttachment> oversamplingAttachment;
     std::unique_ptr<juce::ParameterAttachment> bypassAttachment;
     std::unique_ptr<juce::ParameterAttachment> autoGainAttachment;
-    std::unique_ptr<juce::ParameterAttachment> lowFreqAttachment;
-    std::unique_ptr<juce::ParameterAttachment> highFreqAttachment;
+    std::unique_ptr<juce::ParameterAttachment> lowCutAttachment;
+    std::unique_ptr<juce::ParameterAttachment> highCutAttachment;
 
     juce::Rectangle<int> aboutArea;
     juce::int64 lastTimerMs = 0;

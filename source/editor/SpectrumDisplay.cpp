@@ -30,8 +30,8 @@ constexpr const char* harmonicLabels[] = { "F", "2", "3", "4", "5" };
 SpectrumDisplay::SpectrumDisplay()
 {
     setTitle ("Analyzer");
-    addChildComponent (lowEdgeControl);
-    addChildComponent (highEdgeControl);
+    addChildComponent (lowCutControl);
+    addChildComponent (highCutControl);
 }
 
 void SpectrumDisplay::resized() { updateBandControls(); }
@@ -48,7 +48,7 @@ void SpectrumDisplay::updateBandControls()
 {
     const bool shown = showsSpectrum() && band.isActive();
     const auto plot = getPlotArea();
-    for (auto* control : { &lowEdgeControl, &highEdgeControl })
+    for (auto* control : { &lowCutControl, &highCutControl })
     {
         const float x = BandHandles::frequencyToX (plot, band.getFrequency (control->edge));
         control->setBounds (juce::Rectangle<float> (x - BandHandles::grabDistance, plot.getY(),

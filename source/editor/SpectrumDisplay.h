@@ -47,8 +47,8 @@ public:
     std::array<float, SpectrumAnalyser::numResults> harmonics{}; // copy of the analyser's smoothedResults
     int viewMode = 0;                                            // 0 spectrum, anything else harmonics
     BandHandles band;
-    BandEdgeControl lowEdgeControl{ band, BandHandles::low, "Low Cut", 1.0f, 0.1f };
-    BandEdgeControl highEdgeControl{ band, BandHandles::high, "High Cut", 5.0f, 0.5f };
+    BandEdgeControl lowCutControl{ band, BandHandles::low, "Low Cut", 1.0f, 0.1f };
+    BandEdgeControl highCutControl{ band, BandHandles::high, "High Cut", 5.0f, 0.5f };
 
 private:
     void updateCursor();

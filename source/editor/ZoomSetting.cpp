@@ -1,6 +1,6 @@
 #include "ZoomSetting.h"
 
-#include "presets/PresetManager.h"
+#include "state/PresetManager.h"
 
 #include <algorithm>
 

@@ -79,9 +79,9 @@ juce::AudioProcessorValueTreeState::ParameterLayout createQrvParameterLayout()
     addFloat (ParamIDs::drive, "Drive", Range (1.0f, 10.0f, 0.0001f, 0.4f), 2.0f, FloatAttributes().withLabel ("x"));
     addFloat (ParamIDs::mix, "Mix", Range (0.0f, 1.0f, 0.0001f, 1.0f), 0.5f,
               FloatAttributes().withLabel ("%").withStringFromValueFunction (mixValueToText), mixValueFromText);
-    addFloat (ParamIDs::lowFreq, "Low Cut", Range (40.0f, 150.0f, 0.01f, 0.5f), 80.0f,
+    addFloat (ParamIDs::lowCut, "Low Cut", Range (40.0f, 150.0f, 0.01f, 0.5f), 80.0f,
               FloatAttributes().withLabel ("Hz"));
-    addFloat (ParamIDs::highFreq, "High Cut", Range (150.0f, 500.0f, 0.01f, 0.5f), 250.0f,
+    addFloat (ParamIDs::highCut, "High Cut", Range (150.0f, 500.0f, 0.01f, 0.5f), 250.0f,
               FloatAttributes().withLabel ("Hz"));
     layout.add (std::make_unique<juce::AudioParameterChoice> (juce::ParameterID{ ParamIDs::mode, 1 }, "Mode",
                                                               juce::StringArray{ "WARM", "GRIT", "CRUSH" }, 0));

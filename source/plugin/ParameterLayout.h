@@ -8,8 +8,8 @@ namespace ParamIDs
 {
 inline constexpr const char* drive = "drive";
 inline constexpr const char* mix = "mix";
-inline constexpr const char* lowFreq = "low_freq";
-inline constexpr const char* highFreq = "high_freq";
+inline constexpr const char* lowCut = "low_freq";
+inline constexpr const char* highCut = "high_freq";
 inline constexpr const char* mode = "mode";
 inline constexpr const char* output = "output";
 inline constexpr const char* tone = "tone";

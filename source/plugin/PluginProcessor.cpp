@@ -1,6 +1,6 @@
 #include "PluginProcessor.h"
 #include "ParameterLayout.h"
-#include "StoredParameters.h"
+#include "state/StoredParameters.h"
 #include "editor/PluginEditor.h"
 
 #include <cmath>
@@ -36,8 +36,8 @@ QRVHmx07AudioProcessor::QRVHmx07AudioProcessor()
 {
     driveValue = apvts.getRawParameterValue (ParamIDs::drive);
     mixValue = apvts.getRawParameterValue (ParamIDs::mix);
-    lowFreqValue = apvts.getRawParameterValue (ParamIDs::lowFreq);
-    highFreqValue = apvts.getRawParameterValue (ParamIDs::highFreq);
+    lowCutValue = apvts.getRawParameterValue (ParamIDs::lowCut);
+    highCutValue = apvts.getRawParameterValue (ParamIDs::highCut);
     modeValue = apvts.getRawParameterValue (ParamIDs::mode);
     outputValue = apvts.getRawParameterValue (ParamIDs::output);
     toneValue = apvts.getRawParameterValue (ParamIDs::tone);
@@ -83,8 +83,8 @@ SaturationParameters QRVHmx07AudioProcessor::readParameters() const noexcept
     SaturationParameters p;
     p.drive = driveValue->load();
     p.mix = mixValue->load();
-    p.lowFreq = lowFreqValue->load();
-    p.highFreq = highFreqValue->load();
+    p.lowCut = lowCutValue->load();
+    p.highCut = highCutValue->load();
     p.outputGain = juce::Decibels::decibelsToGain (outputValue->load());
     p.tone = toneValue->load();
     p.presence = presenceValue->load();

@@ -2,7 +2,7 @@
 
 #include "dsp/AnalysisFeed.h"
 #include "dsp/SaturationEngine.h"
-#include "presets/PresetManager.h"
+#include "state/PresetManager.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
@@ -49,8 +49,8 @@ private:
 
     std::atomic<float>* driveValue = nullptr;
     std::atomic<float>* mixValue = nullptr;
-    std::atomic<float>* lowFreqValue = nullptr;
-    std::atomic<float>* highFreqValue = nullptr;
+    std::atomic<float>* lowCutValue = nullptr;
+    std::atomic<float>* highCutValue = nullptr;
     std::atomic<float>* modeValue = nullptr;
     std::atomic<float>* outputValue = nullptr;
     std::atomic<float>* toneValue = nullptr;

@@ -7,7 +7,7 @@
 #include "editor/QRVLookAndFeel.h"
 #include "plugin/ParameterLayout.h"
 #include "plugin/PluginProcessor.h"
-#include "presets/PresetBar.h"
+#include "editor/PresetBar.h"
 #include "support/EditorTestSupport.h"
 #include "support/MessagePump.h"
 

@@ -2,8 +2,8 @@
 
 #include "plugin/ParameterLayout.h"
 #include "plugin/ParameterTreeOwner.h"
-#include "plugin/StoredParameters.h"
-#include "presets/PresetManager.h"
+#include "state/StoredParameters.h"
+#include "state/PresetManager.h"
 
 #include <cerrno>
 #include <cmath>

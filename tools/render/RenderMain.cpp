@@ -2,7 +2,7 @@
 
 #include "OfflineRender.h"
 #include "PluginHost.h"
-#include "plugin/StrictUtf8.h"
+#include "state/StrictUtf8.h"
 
 #include <juce_events/juce_events.h>
 

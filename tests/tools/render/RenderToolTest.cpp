@@ -1,7 +1,7 @@
 // Runs the qrv-render executable on generated files and checks what it writes.
 
 #include "plugin/PluginProcessor.h"
-#include "plugin/StoredParameters.h"
+#include "state/StoredParameters.h"
 #include "support/FuzzCorpus.h"
 
 #include <gtest/gtest.h>

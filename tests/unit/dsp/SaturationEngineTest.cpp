@@ -376,8 +376,8 @@ TEST (SaturationEngine, BandEdgesAreClampedPerRate)
 {
     SaturationEngine engine;
     auto p = makeParams (0);
-    p.lowFreq = 150.0f;
-    p.highFreq = 150.0f;
+    p.lowCut = 150.0f;
+    p.highCut = 150.0f;
     engine.setParameters (p);
     engine.prepare (44100.0, 64, 2);
     for (int i = 0; i < 4; ++i)
@@ -386,8 +386,8 @@ TEST (SaturationEngine, BandEdgesAreClampedPerRate)
         EXPECT_EQ (engine.getAppliedHighCut (i), 151.0f);
     }
 
-    p.lowFreq = 5.0f;
-    p.highFreq = 250.0f;
+    p.lowCut = 5.0f;
+    p.highCut = 250.0f;
     engine.prepare (400.0, 64, 1); // a very low rate: the ceiling (rate / 2 - 1) bites at 1X only
     engine.setParameters (p);
     EXPECT_EQ (engine.getAppliedLowCut (0), 20.0f);

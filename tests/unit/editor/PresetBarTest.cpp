@@ -3,7 +3,7 @@
 // (tests/gui).
 
 #include "editor/QRVLookAndFeel.h"
-#include "presets/PresetBar.h"
+#include "editor/PresetBar.h"
 #include "plugin/ParameterTreeOwner.h"
 
 #include <gtest/gtest.h>

@@ -2,7 +2,7 @@
 // what it reports having changed in what it accepts. The effect on the processor and the preset
 // manager is checked in their own tests.
 #include "plugin/PluginProcessor.h"
-#include "plugin/StoredParameters.h"
+#include "state/StoredParameters.h"
 
 #include <gtest/gtest.h>
 

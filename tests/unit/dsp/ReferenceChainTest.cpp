@@ -54,8 +54,8 @@ public:
             oversampler->reset();
         }
         const float ceiling = (float) (rate * 0.5) - 1.0f;
-        const float low = p.lowFreq < 20.0f ? 20.0f : std::min (ceiling, p.lowFreq);
-        const float high = low + 1.0f > p.highFreq ? low + 1.0f : std::min (ceiling, p.highFreq);
+        const float low = p.lowCut < 20.0f ? 20.0f : std::min (ceiling, p.lowCut);
+        const float high = low + 1.0f > p.highCut ? low + 1.0f : std::min (ceiling, p.highCut);
         for (auto* f : { &highPass, &lowPass })
             f->prepare ({ rate, (juce::uint32) (maxBlock * 8), (juce::uint32) channels });
         highPass.setType (juce::dsp::LinkwitzRileyFilterType::highpass);
@@ -171,8 +171,8 @@ TEST (ReferenceChain, EngineEqualsThePlainChainAtEveryOversamplingChoiceAndCurve
                     p.mode = mode;
                     p.drive = s.drive;
                     p.mix = s.mix;
-                    p.lowFreq = s.low;
-                    p.highFreq = s.high;
+                    p.lowCut = s.low;
+                    p.highCut = s.high;
                     p.tone = s.tone;
                     p.presence = s.presence;
                     p.outputGain = juce::Decibels::decibelsToGain (s.outputDb);

@@ -1,7 +1,7 @@
 #include "PresetManager.h"
 
 #include "plugin/ParameterLayout.h"
-#include "plugin/StoredParameters.h"
+#include "state/StoredParameters.h"
 
 namespace
 {
@@ -50,14 +50,14 @@ juce::File PresetManager::getDefaultPresetFolder()
 
 const std::vector<FactoryPreset>& PresetManager::getFactoryPresets()
 {
-    auto make = [] (const char* name, float drive, float mix, float lowFreq, float highFreq, float mode, float output,
+    auto make = [] (const char* name, float drive, float mix, float lowCut, float highCut, float mode, float output,
                     float tone, float presence, float oversampling, float autoGain)
     {
         return FactoryPreset{ name,
                               { { ParamIDs::drive, drive },
                                 { ParamIDs::mix, mix },
-                                { ParamIDs::lowFreq, lowFreq },
-                                { ParamIDs::highFreq, highFreq },
+                                { ParamIDs::lowCut, lowCut },
+                                { ParamIDs::highCut, highCut },
                                 { ParamIDs::mode, mode },
                                 { ParamIDs::output, output },
                                 { ParamIDs::tone, tone },

@@ -53,8 +53,8 @@ TEST_F (EditorKeyboard, EveryControlTakesFocusInVisualOrder)
         &e.modeBox,
         &e.autoGainSwitch,
         &e.viewBox,
-        &e.spectrumDisplay.lowEdgeControl,
-        &e.spectrumDisplay.highEdgeControl,
+        &e.spectrumDisplay.lowCutControl,
+        &e.spectrumDisplay.highCutControl,
         &e.driveKnob.slider,
         &e.toneKnob.slider,
         &e.mixKnob.slider,
@@ -149,8 +149,8 @@ TEST_F (EditorKeyboard, ArrowsStepEachBandEdgeWhichHidesWithTheBand)
         float start, step, fineStep, minimum, maximum;
     };
     const Case cases[] = {
-        { &display.lowEdgeControl, "low_freq", 80.0f, 1.0f, 0.1f, 40.0f, 150.0f },
-        { &display.highEdgeControl, "high_freq", 250.0f, 5.0f, 0.5f, 150.0f, 500.0f },
+        { &display.lowCutControl, "low_freq", 80.0f, 1.0f, 0.1f, 40.0f, 150.0f },
+        { &display.highCutControl, "high_freq", 250.0f, 5.0f, 0.5f, 150.0f, 500.0f },
     };
     for (const auto& c : cases)
     {
@@ -189,14 +189,14 @@ TEST_F (EditorKeyboard, ArrowsStepEachBandEdgeWhichHidesWithTheBand)
     }
 
     // Only while the band is shown.
-    EXPECT_TRUE (display.lowEdgeControl.isVisible());
+    EXPECT_TRUE (display.lowCutControl.isVisible());
     editor->viewBox.setSelectedId (2, juce::sendNotificationSync);
-    EXPECT_FALSE (display.lowEdgeControl.isVisible());
-    EXPECT_FALSE (display.highEdgeControl.isVisible());
+    EXPECT_FALSE (display.lowCutControl.isVisible());
+    EXPECT_FALSE (display.highCutControl.isVisible());
     for (auto* c : focusOrder (*editor))
         EXPECT_NE (c->getParentComponent(), &display);
     editor->viewBox.setSelectedId (1, juce::sendNotificationSync);
-    EXPECT_TRUE (display.highEdgeControl.isVisible());
+    EXPECT_TRUE (display.highCutControl.isVisible());
     processor.removeListener (&host);
 }
 
@@ -298,14 +298,14 @@ TEST_F (EditorKeyboard, ControlsTellAssistiveTechnologiesTheirTitlesValuesAndRol
     EXPECT_FLOAT_EQ (value ("oversampling"), 3.0f) << "not a choice";
 
     // The band edges: sliders in Hz.
-    for (auto* edge : { &editor->spectrumDisplay.lowEdgeControl, &editor->spectrumDisplay.highEdgeControl })
+    for (auto* edge : { &editor->spectrumDisplay.lowCutControl, &editor->spectrumDisplay.highCutControl })
     {
         auto handler = accessibilityOf (*edge);
         EXPECT_EQ (handler->getRole(), juce::AccessibilityRole::slider);
         ASSERT_NE (handler->getValueInterface(), nullptr);
-        EXPECT_EQ (handler->getTitle(), edge == &editor->spectrumDisplay.lowEdgeControl ? "Low Cut" : "High Cut");
+        EXPECT_EQ (handler->getTitle(), edge == &editor->spectrumDisplay.lowCutControl ? "Low Cut" : "High Cut");
     }
-    auto low = accessibilityOf (editor->spectrumDisplay.lowEdgeControl);
+    auto low = accessibilityOf (editor->spectrumDisplay.lowCutControl);
     EXPECT_DOUBLE_EQ (low->getValueInterface()->getCurrentValue(), 80.0);
     EXPECT_EQ (low->getValueInterface()->getRange().getMinimumValue(), 40.0);
     EXPECT_EQ (low->getValueInterface()->getRange().getMaximumValue(), 150.0);
