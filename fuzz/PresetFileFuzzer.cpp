@@ -1,4 +1,5 @@
 // Any bytes as the content of a user preset file, listed and loaded through the preset manager.
+#include "plugin/FactoryPresets.h"
 #include "FuzzSupport.h"
 
 extern "C" int LLVMFuzzerTestOneInput (const std::uint8_t* data, std::size_t size)
@@ -21,7 +22,7 @@ extern "C" int LLVMFuzzerTestOneInput (const std::uint8_t* data, std::size_t siz
             qrvfuzz::fail ("could not write the preset file");
     }
 
-    PresetManager manager (p.apvts, folder);
+    PresetManager manager (p.apvts, factoryPresets(), folder);
     int index = -1;
     for (int i = 0; i < manager.entries.size(); ++i)
         if (! manager.entries[i].isFactory && manager.entries[i].name == "Fuzzed")

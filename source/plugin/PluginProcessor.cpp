@@ -1,4 +1,5 @@
 #include "PluginProcessor.h"
+#include "FactoryPresets.h"
 #include "ParameterLayout.h"
 #include "state/StoredParameters.h"
 #include "editor/PluginEditor.h"
@@ -32,7 +33,7 @@ QRVHmx07AudioProcessor::QRVHmx07AudioProcessor()
                           .withInput ("Input", juce::AudioChannelSet::stereo(), true)
                           .withOutput ("Output", juce::AudioChannelSet::stereo(), true))
     , apvts (*this, &undoManager, "PARAMETERS", createParameterLayout())
-    , presetManager (apvts)
+    , presetManager (apvts, factoryPresets())
 {
     driveValue = apvts.getRawParameterValue (ParamIDs::drive);
     mixValue = apvts.getRawParameterValue (ParamIDs::mix);

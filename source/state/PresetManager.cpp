@@ -1,6 +1,5 @@
 #include "PresetManager.h"
 
-#include "plugin/ParameterLayout.h"
 #include "state/StoredParameters.h"
 
 namespace
@@ -20,13 +19,15 @@ bool isReservedDeviceName (const juce::String& name)
 
 } // namespace
 
-PresetManager::PresetManager (juce::AudioProcessorValueTreeState& tree)
-    : PresetManager (tree, getDefaultPresetFolder())
+PresetManager::PresetManager (juce::AudioProcessorValueTreeState& tree, const std::vector<FactoryPreset>& factory)
+    : PresetManager (tree, factory, getDefaultPresetFolder())
 {
 }
 
-PresetManager::PresetManager (juce::AudioProcessorValueTreeState& tree, const juce::File& folder)
+PresetManager::PresetManager (juce::AudioProcessorValueTreeState& tree, const std::vector<FactoryPreset>& factory,
+                              const juce::File& folder)
     : apvts (tree)
+    , factoryPresets (factory)
     , presetFolder (folder)
 {
     if (presetFolder != juce::File())
@@ -48,34 +49,6 @@ juce::File PresetManager::getDefaultPresetFolder()
     return folder == juce::File() ? juce::File() : folder.getChildFile ("Presets");
 }
 
-const std::vector<FactoryPreset>& PresetManager::getFactoryPresets()
-{
-    auto make = [] (const char* name, float drive, float mix, float lowCut, float highCut, float mode, float output,
-                    float tone, float presence, float oversampling, float autoGain)
-    {
-        return FactoryPreset{ name,
-                              { { ParamIDs::drive, drive },
-                                { ParamIDs::mix, mix },
-                                { ParamIDs::lowCut, lowCut },
-                                { ParamIDs::highCut, highCut },
-                                { ParamIDs::mode, mode },
-                                { ParamIDs::output, output },
-                                { ParamIDs::tone, tone },
-                                { ParamIDs::presence, presence },
-                                { ParamIDs::oversampling, oversampling },
-                                { ParamIDs::autoGain, autoGain } } };
-    };
-
-    static const std::vector<FactoryPreset> presets{
-        make ("01. Default Preset", 2.0f, 0.5f, 80.0f, 250.0f, 0, 0.0f, 0.0f, 0.0f, 2, 1),
-        make ("02. Midbass Glue", 3.5f, 0.4f, 70.0f, 220.0f, 0, 0.0f, -2.0f, 1.0f, 2, 1),
-        make ("03. Tape Grit", 5.0f, 0.6f, 90.0f, 300.0f, 1, 0.0f, 1.0f, 2.5f, 2, 1),
-        make ("04. Console Crush", 7.0f, 0.7f, 100.0f, 350.0f, 2, -2.0f, 0.0f, 3.0f, 3, 1),
-        make ("05. Subtle Warmth", 1.8f, 0.3f, 60.0f, 200.0f, 0, 0.0f, -1.0f, 0.0f, 2, 1),
-    };
-    return presets;
-}
-
 bool PresetManager::isUsableName (const juce::String& name)
 {
     if (name.isEmpty() || name == "." || name == ".." || isReservedDeviceName (name))
@@ -95,7 +68,7 @@ void PresetManager::refreshPresetList()
 {
     entries.clear();
 
-    for (const auto& preset : getFactoryPresets())
+    for (const auto& preset : factoryPresets)
         entries.add ({ preset.name, true, {} });
 
     if (presetFolder == juce::File() || ! presetFolder.isDirectory())
@@ -121,7 +94,7 @@ void PresetManager::loadPreset (int index)
 
     if (entry.isFactory)
     {
-        for (const auto& preset : getFactoryPresets())
+        for (const auto& preset : factoryPresets)
         {
             if (preset.name != entry.name)
                 continue;

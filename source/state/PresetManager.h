@@ -1,5 +1,7 @@
 #pragma once
 
+#include "state/FactoryPreset.h"
+
 #include <juce_audio_processors/juce_audio_processors.h>
 
 /** One row of the preset list. */
@@ -10,24 +12,18 @@ struct PresetEntry
     juce::File file; // empty for factory presets
 };
 
-/** A built-in preset: values in each parameter's own units, in a fixed order. */
-struct FactoryPreset
-{
-    juce::String name;
-    std::vector<std::pair<juce::String, float>> values;
-};
-
-/** The preset store: five factory presets plus the user's *.qrvpreset files in one folder.
+/** The preset store: the factory presets it is given plus the user's *.qrvpreset files in one folder.
     Message thread only. */
 class PresetManager
 {
 public:
     static constexpr const char* fileExtension = ".qrvpreset";
 
-    /** Uses the per-user preset folder. */
-    explicit PresetManager (juce::AudioProcessorValueTreeState& apvts);
+    /** Uses the per-user preset folder. `factory` must outlive the store. */
+    PresetManager (juce::AudioProcessorValueTreeState& apvts, const std::vector<FactoryPreset>& factory);
     /** Uses the given folder (an empty File means: no user folder, factory presets only). */
-    PresetManager (juce::AudioProcessorValueTreeState& apvts, const juce::File& folder);
+    PresetManager (juce::AudioProcessorValueTreeState& apvts, const std::vector<FactoryPreset>& factory,
+                   const juce::File& folder);
 
     /** The plug-in's per-user folder, <user application data>/Tovrinel/QRV-HMX07, which holds
         the preset folder and the editor's settings; an empty File when the platform reports no
@@ -38,7 +34,7 @@ public:
         platform reports no application data folder. */
     static juce::File getDefaultPresetFolder();
 
-    static const std::vector<FactoryPreset>& getFactoryPresets();
+    const std::vector<FactoryPreset>& getFactoryPresets() const noexcept { return factoryPresets; }
 
     /** True when `name` (already trimmed) can be used as it is as a plain file name inside the
         preset folder: no path separators, no "." or "..", no control characters, none of the
@@ -57,6 +53,7 @@ public:
 
 private:
     juce::AudioProcessorValueTreeState& apvts;
+    const std::vector<FactoryPreset>& factoryPresets;
     juce::File presetFolder;
 
 public:

@@ -3,6 +3,7 @@
 // opened by a click on the header. Keys and clicks go in through the window's peer, the way the
 // windowing system delivers them.
 
+#include "plugin/FactoryPresets.h"
 #include "editor/PluginEditor.h"
 #include "editor/QRVLookAndFeel.h"
 #include "plugin/ParameterLayout.h"
@@ -83,7 +84,7 @@ protected:
         folder = juce::File::getSpecialLocation (juce::File::tempDirectory)
                      .getNonexistentChildFile ("qrv-save-dialog-", "", false);
         ASSERT_TRUE (folder.createDirectory());
-        manager = std::make_unique<PresetManager> (processor.apvts, folder);
+        manager = std::make_unique<PresetManager> (processor.apvts, factoryPresets(), folder);
         bar = std::make_unique<PresetBar> (*manager, processor.undoManager, &lookAndFeel);
         bar->setBounds (100, 100, 240, 56);
         bar->addToDesktop (0);

@@ -1,5 +1,6 @@
 #include "ParameterSettings.h"
 
+#include "plugin/FactoryPresets.h"
 #include "plugin/ParameterLayout.h"
 #include "plugin/ParameterTreeOwner.h"
 #include "state/StoredParameters.h"
@@ -233,7 +234,7 @@ Checked<std::pair<juce::String, float>> ParameterTable::parseAssignment (const j
 juce::StringArray factoryPresetNames()
 {
     juce::StringArray names;
-    for (const auto& preset : PresetManager::getFactoryPresets())
+    for (const auto& preset : factoryPresets())
         names.add (preset.name);
     return names;
 }
@@ -341,7 +342,7 @@ Checked<ParameterValues> resolvePreset (const ParameterTable& table, const juce:
     if (looksLikePath)
         return withWarnings (readPresetFile (table, cwd.getChildFile (name), warnings));
 
-    for (const auto& factory : PresetManager::getFactoryPresets())
+    for (const auto& factory : factoryPresets())
     {
         // "03. Tape Grit" also answers to "tape grit".
         const auto shortName = factory.name.fromFirstOccurrenceOf (". ", false, false);

@@ -2,6 +2,7 @@
 // the reasons a save is refused) and undo. The modal save dialog itself is tested under Xvfb
 // (tests/gui).
 
+#include "plugin/FactoryPresets.h"
 #include "editor/QRVLookAndFeel.h"
 #include "editor/PresetBar.h"
 #include "plugin/ParameterTreeOwner.h"
@@ -55,7 +56,7 @@ protected:
     void open (const juce::File& presetFolder)
     {
         bar.reset();
-        manager = std::make_unique<PresetManager> (owner.apvts, presetFolder);
+        manager = std::make_unique<PresetManager> (owner.apvts, factoryPresets(), presetFolder);
         bar = std::make_unique<PresetBar> (*manager, owner.undoManager, &lookAndFeel);
         bar->setBounds (16, 22, 240, 56);
     }

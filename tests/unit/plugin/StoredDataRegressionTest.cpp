@@ -2,6 +2,7 @@
 // corpora), each handed to the processor's setStateInformation and, as a preset file, to
 // PresetManager::loadPreset. None may crash or hang; each changes exactly the parameters listed
 // for it (most of them none), and the processor keeps producing finite audio.
+#include "plugin/FactoryPresets.h"
 #include "plugin/PluginProcessor.h"
 #include "support/FuzzCorpus.h"
 #include "support/StateBlob.h"
@@ -137,7 +138,7 @@ TEST_F (StoredDataRegression, DamagedPresetFilesChangeOnlyWhatTheyList)
         const auto defaults = valuesOf (processor);
         const auto file = folder.getChildFile ("Damaged.qrvpreset");
         ASSERT_TRUE (file.replaceWithData (d.text.data(), d.text.size()));
-        PresetManager manager (processor.apvts, folder);
+        PresetManager manager (processor.apvts, factoryPresets(), folder);
         const int index = manager.entries.size() - 1;
         ASSERT_EQ (manager.entries[index].name, "Damaged");
 

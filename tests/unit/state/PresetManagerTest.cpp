@@ -1,3 +1,4 @@
+#include "plugin/FactoryPresets.h"
 #include "state/PresetManager.h"
 #include "plugin/ParameterTreeOwner.h"
 #include "TestPaths.h"
@@ -73,7 +74,7 @@ protected:
 
     PresetManager& makeManager()
     {
-        manager = std::make_unique<PresetManager> (apvts, folder);
+        manager = std::make_unique<PresetManager> (apvts, factoryPresets(), folder);
         return *manager;
     }
 
@@ -345,7 +346,7 @@ TEST_F (PresetManagerTest, SavedPresetRestoresEveryParameterIncludingBypass)
     ASSERT_TRUE (m.savePreset ("Everything"));
 
     // A second instance over the same folder reads what the first one wrote.
-    PresetManager other (apvts, folder);
+    PresetManager other (apvts, factoryPresets(), folder);
     const int index = [&]
     {
         for (int i = 0; i < other.entries.size(); ++i)
@@ -464,7 +465,7 @@ TEST_F (PresetManagerTest, NamesThatAreNotPlainFileNamesAreRefused)
 
 TEST_F (PresetManagerTest, WithoutAnApplicationDataFolderOnlyFactoryPresetsExistAndSavingFails)
 {
-    PresetManager m (apvts, juce::File());
+    PresetManager m (apvts, factoryPresets(), juce::File());
 
     EXPECT_EQ (m.getPresetFolder(), juce::File());
     EXPECT_EQ (m.entries.size(), 5);

@@ -1,0 +1,67 @@
+#include "FactoryPresets.h"
+
+#include "ParameterLayout.h"
+
+const std::vector<FactoryPreset>& factoryPresets()
+{
+    using namespace ParamIDs;
+    // Bypass is never part of a preset: applying one leaves it as it is.
+    static const std::vector<FactoryPreset> presets{
+        { "01. Default Preset",
+          { { drive, 2.0f },
+            { mix, 0.5f },
+            { lowCut, 80.0f },
+            { highCut, 250.0f },
+            { mode, 0 },
+            { output, 0.0f },
+            { tone, 0.0f },
+            { presence, 0.0f },
+            { oversampling, 2 },
+            { autoGain, 1 } } },
+        { "02. Midbass Glue",
+          { { drive, 3.5f },
+            { mix, 0.4f },
+            { lowCut, 70.0f },
+            { highCut, 220.0f },
+            { mode, 0 },
+            { output, 0.0f },
+            { tone, -2.0f },
+            { presence, 1.0f },
+            { oversampling, 2 },
+            { autoGain, 1 } } },
+        { "03. Tape Grit",
+          { { drive, 5.0f },
+            { mix, 0.6f },
+            { lowCut, 90.0f },
+            { highCut, 300.0f },
+            { mode, 1 },
+            { output, 0.0f },
+            { tone, 1.0f },
+            { presence, 2.5f },
+            { oversampling, 2 },
+            { autoGain, 1 } } },
+        { "04. Console Crush",
+          { { drive, 7.0f },
+            { mix, 0.7f },
+            { lowCut, 100.0f },
+            { highCut, 350.0f },
+            { mode, 2 },
+            { output, -2.0f },
+            { tone, 0.0f },
+            { presence, 3.0f },
+            { oversampling, 3 },
+            { autoGain, 1 } } },
+        { "05. Subtle Warmth",
+          { { drive, 1.8f },
+            { mix, 0.3f },
+            { lowCut, 60.0f },
+            { highCut, 200.0f },
+            { mode, 0 },
+            { output, 0.0f },
+            { tone, -1.0f },
+            { presence, 0.0f },
+            { oversampling, 2 },
+            { autoGain, 1 } } },
+    };
+    return presets;
+}
