@@ -5,6 +5,7 @@
 #include "editor/Palette.h"
 #include "editor/ZoomSetting.h"
 #include "plugin/ParameterLayout.h"
+#include "plugin/ParameterText.h"
 #include "plugin/PluginProcessor.h"
 
 #include <algorithm>
@@ -22,7 +23,7 @@ constexpr int makerBlockWidth = 140;
 
 constexpr int footerTop = headerHeight + displayBandHeight + knobBandHeight;
 
-juce::String signedOneDecimal (double v) { return (v >= 0.0 ? "+" : "") + juce::String (v, 1); }
+juce::String nameOf (Param p) { return ParameterText::nameOf (parameterInfo (p)); }
 
 BandHandles::Range rangeOf (const juce::RangedAudioParameter& parameter)
 {
@@ -35,12 +36,12 @@ QRVHmx07AudioProcessorEditor::QRVHmx07AudioProcessorEditor (QRVHmx07AudioProcess
     : AudioProcessorEditor (p)
     , audioProcessor (p)
     , presetBar (p.presetManager, p.undoManager, &editorLookAndFeel)
-    , driveKnob ("Drive", &editorLookAndFeel)
-    , toneKnob ("Tone", &editorLookAndFeel)
-    , mixKnob ("Mix", &editorLookAndFeel)
-    , outputKnob ("Output", &editorLookAndFeel)
-    , presenceKnob ("Presence", &editorLookAndFeel)
-    , autoGainSwitch ("Auto Gain")
+    , driveKnob (nameOf (Param::drive), &editorLookAndFeel)
+    , toneKnob (nameOf (Param::tone), &editorLookAndFeel)
+    , mixKnob (nameOf (Param::mix), &editorLookAndFeel)
+    , outputKnob (nameOf (Param::output), &editorLookAndFeel)
+    , presenceKnob (nameOf (Param::presence), &editorLookAndFeel)
+    , autoGainSwitch (nameOf (Param::autoGain))
     , zoomFile (ZoomSetting::getDefaultFile())
 {
     auto& apvts = audioProcessor.apvts;
@@ -55,9 +56,7 @@ QRVHmx07AudioProcessorEditor::QRVHmx07AudioProcessorEditor (QRVHmx07AudioProcess
     addAndMakeVisible (spectrumDisplay);
 
     modeBox.setLookAndFeel (&editorLookAndFeel);
-    modeBox.addItem ("WARM", 1);
-    modeBox.addItem ("GRIT", 2);
-    modeBox.addItem ("CRUSH", 3);
+    modeBox.addItemList (ParameterText::choicesOf (parameterInfo (Param::mode)), 1);
     addAndMakeVisible (modeBox);
 
     viewBox.setLookAndFeel (&editorLookAndFeel);
@@ -74,7 +73,7 @@ QRVHmx07AudioProcessorEditor::QRVHmx07AudioProcessorEditor (QRVHmx07AudioProcess
 
     addAndMakeVisible (presetBar);
 
-    oversamplingSelector.segments = { "1X", "2X", "4X", "8X" };
+    oversamplingSelector.segments = ParameterText::choicesOf (parameterInfo (Param::oversampling));
     oversamplingSelector.repaint();
     addAndMakeVisible (oversamplingSelector);
     addAndMakeVisible (powerButton);
@@ -93,11 +92,11 @@ QRVHmx07AudioProcessorEditor::QRVHmx07AudioProcessorEditor (QRVHmx07AudioProcess
     outputAttachment = attachKnob (ParamIDs::output, outputKnob);
     presenceAttachment = attachKnob (ParamIDs::presence, presenceKnob);
 
-    driveKnob.slider.textFromValueFunction = [] (double v) { return juce::String (v, 1) + "x"; };
-    mixKnob.slider.textFromValueFunction = [] (double v) { return juce::String (juce::roundToInt (v * 100)) + "%"; };
-    toneKnob.slider.textFromValueFunction = signedOneDecimal;
-    outputKnob.slider.textFromValueFunction = signedOneDecimal;
-    presenceKnob.slider.textFromValueFunction = signedOneDecimal;
+    for (auto [param, knob] : { std::pair{ Param::drive, &driveKnob }, std::pair{ Param::tone, &toneKnob },
+                                std::pair{ Param::mix, &mixKnob }, std::pair{ Param::output, &outputKnob },
+                                std::pair{ Param::presence, &presenceKnob } })
+        knob->slider.textFromValueFunction = [&info = parameterInfo (param)] (double v)
+        { return ParameterText::readout (info, v); };
 
     // Arrow steps in each knob's own units: a tenth of x, a percent, half a dB (with shift: finer).
     driveKnob.setKeyboardSteps (0.1, 0.01);
@@ -185,8 +184,7 @@ void QRVHmx07AudioProcessorEditor::attachBandHandles()
 
     const auto follow = [this] (BandHandles::Edge edge)
     { return [this, edge] (float hz) { spectrumDisplay.setBandFrequency (edge, hz); }; };
-    lowCutAttachment =
-        std::make_unique<juce::ParameterAttachment> (*low, follow (BandHandles::low), apvts.undoManager);
+    lowCutAttachment = std::make_unique<juce::ParameterAttachment> (*low, follow (BandHandles::low), apvts.undoManager);
     highCutAttachment =
         std::make_unique<juce::ParameterAttachment> (*high, follow (BandHandles::high), apvts.undoManager);
     lowCutAttachment->sendInitialUpdate();

@@ -60,41 +60,45 @@ float mixValueFromText (const juce::String& text)
     return percent || number > 1.0f ? number / 100.0f : number;
 }
 
+juce::NormalisableRange<float> normalisableRangeOf (const ParameterInfo& info)
+{
+    return makeRange (info.minimum, info.maximum, info.step, info.skew);
+}
+
 juce::AudioProcessorValueTreeState::ParameterLayout createQrvParameterLayout()
 {
-    auto Range = [] (float minimum, float maximum, float step, float skew)
-    { return makeRange (minimum, maximum, step, skew); };
-    using FloatAttributes = juce::AudioParameterFloatAttributes;
-
     juce::AudioProcessorValueTreeState::ParameterLayout layout;
 
-    auto addFloat = [&layout] (const char* id, const char* name, juce::NormalisableRange<float> range, float def,
-                               FloatAttributes attributes,
-                               std::function<float (const juce::String&)> fromText = numberFromText)
+    for (const auto& info : parameterTable)
     {
-        layout.add (std::make_unique<juce::AudioParameterFloat> (juce::ParameterID{ id, 1 }, name, range, def,
-                                                                 attributes.withValueFromStringFunction (fromText)));
-    };
+        const juce::ParameterID id{ juce::String (info.id.data(), info.id.size()), 1 };
+        const juce::String name (info.name.data(), info.name.size());
 
-    addFloat (ParamIDs::drive, "Drive", Range (1.0f, 10.0f, 0.0001f, 0.4f), 2.0f, FloatAttributes().withLabel ("x"));
-    addFloat (ParamIDs::mix, "Mix", Range (0.0f, 1.0f, 0.0001f, 1.0f), 0.5f,
-              FloatAttributes().withLabel ("%").withStringFromValueFunction (mixValueToText), mixValueFromText);
-    addFloat (ParamIDs::lowCut, "Low Cut", Range (40.0f, 150.0f, 0.01f, 0.5f), 80.0f,
-              FloatAttributes().withLabel ("Hz"));
-    addFloat (ParamIDs::highCut, "High Cut", Range (150.0f, 500.0f, 0.01f, 0.5f), 250.0f,
-              FloatAttributes().withLabel ("Hz"));
-    layout.add (std::make_unique<juce::AudioParameterChoice> (juce::ParameterID{ ParamIDs::mode, 1 }, "Mode",
-                                                              juce::StringArray{ "WARM", "GRIT", "CRUSH" }, 0));
-    addFloat (ParamIDs::output, "Output", Range (-12.0f, 6.0f, 0.01f, 1.0f), 0.0f, FloatAttributes().withLabel ("dB"));
-    addFloat (ParamIDs::tone, "Tone", Range (-12.0f, 12.0f, 0.01f, 1.0f), 0.0f, FloatAttributes().withLabel ("dB"));
-    addFloat (ParamIDs::presence, "Presence", Range (-12.0f, 12.0f, 0.01f, 1.0f), 0.0f,
-              FloatAttributes().withLabel ("dB"));
-    layout.add (std::make_unique<juce::AudioParameterChoice> (juce::ParameterID{ ParamIDs::oversampling, 1 },
-                                                              "Oversampling",
-                                                              juce::StringArray{ "1X", "2X", "4X", "8X" }, 2));
-    layout.add (
-        std::make_unique<juce::AudioParameterBool> (juce::ParameterID{ ParamIDs::autoGain, 1 }, "Auto Gain", true));
-    layout.add (std::make_unique<juce::AudioParameterBool> (juce::ParameterID{ ParamIDs::bypass, 1 }, "Bypass", false));
-
+        switch (info.kind)
+        {
+            case ParameterInfo::Kind::choice:
+            {
+                juce::StringArray choices;
+                for (const auto* choice : info.choices)
+                    choices.add (choice);
+                layout.add (std::make_unique<juce::AudioParameterChoice> (id, name, choices, (int) info.defaultValue));
+                break;
+            }
+            case ParameterInfo::Kind::toggle:
+                layout.add (std::make_unique<juce::AudioParameterBool> (id, name, info.defaultValue >= 0.5f));
+                break;
+            case ParameterInfo::Kind::continuous:
+            {
+                auto attributes =
+                    juce::AudioParameterFloatAttributes().withLabel (juce::String (info.unit.data(), info.unit.size()));
+                attributes = info.percent ? attributes.withStringFromValueFunction (mixValueToText)
+                                                .withValueFromStringFunction (mixValueFromText)
+                                          : attributes.withValueFromStringFunction (numberFromText);
+                layout.add (std::make_unique<juce::AudioParameterFloat> (id, name, normalisableRangeOf (info),
+                                                                         info.defaultValue, attributes));
+                break;
+            }
+        }
+    }
     return layout;
 }

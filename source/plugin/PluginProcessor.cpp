@@ -1,7 +1,10 @@
 #include "PluginProcessor.h"
 #include "FactoryPresets.h"
 #include "ParameterLayout.h"
+#include "ParameterSnapshot.h"
+#include "ParameterText.h"
 #include "state/StoredParameters.h"
+#include "state/StrictUtf8.h"
 #include "editor/PluginEditor.h"
 
 #include <cmath>
@@ -9,8 +12,8 @@
 namespace
 {
 /** The text of a framework state blob (getXmlFromBinary's magic, length, text), refusing text
-    that is not valid UTF-8 (the framework's XML parser steps over the end of a string ending in a
-    broken multi-byte sequence); readStoredParameters checks the rest. */
+    that is not strict UTF-8 (the framework's own check lets broken sequences through, and its XML
+    parser then steps over the end of the text); readStoredParameters checks the rest. */
 juce::String readStateText (const void* data, int sizeInBytes)
 {
     constexpr juce::uint32 magic = 0x21324356;
@@ -22,7 +25,7 @@ juce::String readStateText (const void* data, int sizeInBytes)
 
     const auto* text = static_cast<const char*> (data) + 8;
     const int textSize = juce::jmin (sizeInBytes - 8, length);
-    if (! juce::CharPointer_UTF8::isValidString (text, textSize))
+    if (! isStrictUtf8 (text, (std::size_t) textSize))
         return {};
     return juce::String::fromUTF8 (text, textSize);
 }
@@ -35,16 +38,8 @@ QRVHmx07AudioProcessor::QRVHmx07AudioProcessor()
     , apvts (*this, &undoManager, "PARAMETERS", createParameterLayout())
     , presetManager (apvts, factoryPresets())
 {
-    driveValue = apvts.getRawParameterValue (ParamIDs::drive);
-    mixValue = apvts.getRawParameterValue (ParamIDs::mix);
-    lowCutValue = apvts.getRawParameterValue (ParamIDs::lowCut);
-    highCutValue = apvts.getRawParameterValue (ParamIDs::highCut);
-    modeValue = apvts.getRawParameterValue (ParamIDs::mode);
-    outputValue = apvts.getRawParameterValue (ParamIDs::output);
-    toneValue = apvts.getRawParameterValue (ParamIDs::tone);
-    presenceValue = apvts.getRawParameterValue (ParamIDs::presence);
-    oversamplingValue = apvts.getRawParameterValue (ParamIDs::oversampling);
-    autoGainValue = apvts.getRawParameterValue (ParamIDs::autoGain);
+    for (size_t i = 0; i < parameterValues.size(); ++i)
+        parameterValues[i] = apvts.getRawParameterValue (ParameterText::idOf (parameterTable[i]));
     bypassParameter = dynamic_cast<juce::AudioParameterBool*> (apvts.getParameter (ParamIDs::bypass));
 }
 
@@ -77,22 +72,17 @@ bool QRVHmx07AudioProcessor::isBusesLayoutSupported (const BusesLayout& layouts)
     return layouts.getMainInputChannelSet() == out;
 }
 
-int QRVHmx07AudioProcessor::readOversamplingIndex() const noexcept { return (int) oversamplingValue->load(); }
+int QRVHmx07AudioProcessor::readOversamplingIndex() const noexcept
+{
+    return (int) parameterValues[(size_t) Param::oversampling]->load();
+}
 
 SaturationParameters QRVHmx07AudioProcessor::readParameters() const noexcept
 {
-    SaturationParameters p;
-    p.drive = driveValue->load();
-    p.mix = mixValue->load();
-    p.lowCut = lowCutValue->load();
-    p.highCut = highCutValue->load();
-    p.outputGain = juce::Decibels::decibelsToGain (outputValue->load());
-    p.tone = toneValue->load();
-    p.presence = presenceValue->load();
-    p.mode = (int) modeValue->load();
-    p.autoGain = autoGainValue->load() >= 0.5f;
-    p.oversamplingIndex = readOversamplingIndex();
-    return p;
+    ParameterValues values;
+    for (size_t i = 0; i < values.size(); ++i)
+        values[i] = parameterValues[i]->load();
+    return snapshotOf (values);
 }
 
 void QRVHmx07AudioProcessor::prepareToPlay (double sampleRate, int maximumExpectedSamplesPerBlock)
@@ -101,9 +91,7 @@ void QRVHmx07AudioProcessor::prepareToPlay (double sampleRate, int maximumExpect
     { return bus != nullptr ? bus->getNumberOfChannels() : 0; };
     const int numChannels = juce::jmax (channelsOf (getBus (true, 0)), channelsOf (getBus (false, 0)));
 
-    auto snapshot = readParameters();
-    snapshot.bypass = bypassParameter != nullptr && bypassParameter->get();
-    engine.setParameters (snapshot);
+    engine.setParameters (readParameters());
     engine.prepare (sampleRate, maximumExpectedSamplesPerBlock, numChannels);
     analysisFeed.prepare (sampleRate, maximumExpectedSamplesPerBlock);
     lastOversamplingIndex = readOversamplingIndex();

@@ -2,9 +2,12 @@
 
 #include "dsp/AnalysisFeed.h"
 #include "dsp/SaturationEngine.h"
+#include "plugin/ParameterModel.h"
 #include "state/PresetManager.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
+
+#include <array>
 
 /** The plug-in's processor: routes, measures, snapshots the parameters (bypass included) for the
     engine and reports the engine's latency. */
@@ -47,16 +50,8 @@ private:
     void process (juce::AudioBuffer<float>& buffer, bool bypassed);
     int readOversamplingIndex() const noexcept;
 
-    std::atomic<float>* driveValue = nullptr;
-    std::atomic<float>* mixValue = nullptr;
-    std::atomic<float>* lowCutValue = nullptr;
-    std::atomic<float>* highCutValue = nullptr;
-    std::atomic<float>* modeValue = nullptr;
-    std::atomic<float>* outputValue = nullptr;
-    std::atomic<float>* toneValue = nullptr;
-    std::atomic<float>* presenceValue = nullptr;
-    std::atomic<float>* oversamplingValue = nullptr;
-    std::atomic<float>* autoGainValue = nullptr;
+    /** The parameters' values in own units, in host order (parameterTable). */
+    std::array<std::atomic<float>*, numParams> parameterValues{};
     juce::AudioParameterBool* bypassParameter = nullptr;
 
 public:

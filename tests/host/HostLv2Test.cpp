@@ -2,7 +2,8 @@
 // hosting as a DAW loads them: identity, parameter table, latency, the host's state, automation
 // and bypass, and output that equals the VST3's bit for bit.
 #include "HostTestSupport.h"
-#include "ParameterSettings.h"
+#include "plugin/ParameterLayout.h"
+#include "plugin/ParameterText.h"
 
 #include <gtest/gtest.h>
 
@@ -15,8 +16,7 @@
 #include <vector>
 
 using namespace qrvhosttest;
-using qrvrender::ParameterSpec;
-using qrvrender::ParameterTable;
+using Kind = ParameterInfo::Kind;
 
 namespace
 {
@@ -27,30 +27,26 @@ constexpr const char* lv2Uri = "https://tovrinel.audio/plugins/qrv-hmx07";
 /** Parameter values in the parameters' own units, applied in this order. */
 using Settings = std::vector<std::pair<juce::String, float>>;
 
-const ParameterTable& table()
+const ParameterInfo& spec (const juce::String& id)
 {
-    static const ParameterTable t;
-    return t;
-}
-
-const ParameterSpec& spec (const juce::String& id)
-{
-    const auto* s = table().find (id);
+    const auto* s = findParameterInfo (id.toStdString());
     if (s == nullptr)
         throw std::runtime_error ("no parameter " + id.toStdString());
     return *s;
 }
+
+juce::String idOf (const ParameterInfo& s) { return ParameterText::idOf (s); }
 
 bool isLv2 (const juce::AudioPluginInstance& plugin) { return plugin.getPluginDescription().pluginFormatName == "LV2"; }
 
 /** The value a host sends for `value` (own units). A VST3 host's normalised value is the
     plug-in's own (skewed) mapping; an LV2 host sends the value itself, which JUCE's LV2 hosting
     exposes as a linear position in the declared range. */
-float hostValue (const juce::AudioPluginInstance& plugin, const ParameterSpec& s, float value)
+float hostValue (const juce::AudioPluginInstance& plugin, const ParameterInfo& s, float value)
 {
     if (isLv2 (plugin))
-        return juce::NormalisableRange<float> (s.range.start, s.range.end).convertTo0to1 (value);
-    return s.toNormalised (value);
+        return juce::NormalisableRange<float> (s.minimum, s.maximum).convertTo0to1 (value);
+    return ParameterText::toNormalised (s, value);
 }
 
 /** The host's bypass switch: the plug-in's bypass parameter through VST3, the "enabled" port
@@ -199,7 +195,7 @@ TEST (HostLv2, ParameterTableMatchesThePlugInsLayout)
     ASSERT_NE (vst3, nullptr);
     ASSERT_NE (lv2, nullptr);
 
-    const auto& specs = table().getSpecs();
+    const auto& specs = parameterTable;
     ASSERT_EQ (specs.size(), 11u);
     // The host's bypass (the "enabled" port) and the eleven. LV2 gives parameters no order;
     // JUCE's hosting lists them by URI.
@@ -209,43 +205,42 @@ TEST (HostLv2, ParameterTableMatchesThePlugInsLayout)
     for (size_t i = 0; i < specs.size(); ++i)
     {
         const auto& s = specs[i];
-        auto* p = qrvhost::findParameter (*lv2, s.id);
+        auto* p = qrvhost::findParameter (*lv2, idOf (s));
         auto* v = vst3->getParameters()[(int) i];
-        ASSERT_NE (p, nullptr) << s.id;
+        ASSERT_NE (p, nullptr) << idOf (s);
         auto* hosted = dynamic_cast<juce::HostedAudioProcessorParameter*> (p);
-        ASSERT_NE (hosted, nullptr) << s.id;
-        EXPECT_EQ (hosted->getParameterID(), "des:" + juce::String (lv2Uri) + ":" + s.id);
-        EXPECT_EQ (p->getName (64), s.name);
-        EXPECT_EQ (v, qrvhost::findParameter (*vst3, s.id)) << s.id; // VST3 keeps the order
-        EXPECT_EQ (v->getName (64), s.name) << s.id;
+        ASSERT_NE (hosted, nullptr) << idOf (s);
+        EXPECT_EQ (hosted->getParameterID(), "des:" + juce::String (lv2Uri) + ":" + idOf (s));
+        EXPECT_EQ (p->getName (64), ParameterText::nameOf (s));
+        EXPECT_EQ (v, qrvhost::findParameter (*vst3, idOf (s))) << idOf (s); // VST3 keeps the order
+        EXPECT_EQ (v->getName (64), ParameterText::nameOf (s)) << idOf (s);
 
-        EXPECT_FLOAT_EQ (p->getValue(), p->getDefaultValue()) << s.id;
+        EXPECT_FLOAT_EQ (p->getValue(), p->getDefaultValue()) << idOf (s);
         const auto defaultText = p->getText (p->getDefaultValue(), 64);
 
         switch (s.kind)
         {
-            case ParameterSpec::Kind::continuous:
+            case Kind::continuous:
                 // Ends and default as the host shows them (a number in own units).
-                EXPECT_FALSE (p->isDiscrete()) << s.id;
-                EXPECT_FLOAT_EQ (p->getText (0.0f, 64).getFloatValue(), s.range.start) << s.id;
-                EXPECT_FLOAT_EQ (p->getText (1.0f, 64).getFloatValue(), s.range.end) << s.id;
-                EXPECT_NEAR (defaultText.getFloatValue(), s.defaultValue, 1e-5f * (s.range.end - s.range.start))
-                    << s.id;
+                EXPECT_FALSE (p->isDiscrete()) << idOf (s);
+                EXPECT_FLOAT_EQ (p->getText (0.0f, 64).getFloatValue(), s.minimum) << idOf (s);
+                EXPECT_FLOAT_EQ (p->getText (1.0f, 64).getFloatValue(), s.maximum) << idOf (s);
+                EXPECT_NEAR (defaultText.getFloatValue(), s.defaultValue, 1e-5f * (s.maximum - s.minimum)) << idOf (s);
                 break;
-            case ParameterSpec::Kind::choice:
-                EXPECT_TRUE (p->isDiscrete()) << s.id;
-                EXPECT_EQ (p->getAllValueStrings(), s.choices) << s.id;
-                EXPECT_EQ (defaultText, s.choices[(int) s.defaultValue]) << s.id;
+            case Kind::choice:
+                EXPECT_TRUE (p->isDiscrete()) << idOf (s);
+                EXPECT_EQ (p->getAllValueStrings(), ParameterText::choicesOf (s)) << idOf (s);
+                EXPECT_EQ (defaultText, ParameterText::choicesOf (s)[(int) s.defaultValue]) << idOf (s);
                 break;
-            case ParameterSpec::Kind::toggle:
-                EXPECT_TRUE (p->isBoolean()) << s.id;
-                EXPECT_EQ (p->getAllValueStrings(), juce::StringArray ({ "Off", "On" })) << s.id;
-                EXPECT_EQ (defaultText, s.defaultValue >= 0.5f ? "On" : "Off") << s.id;
+            case Kind::toggle:
+                EXPECT_TRUE (p->isBoolean()) << idOf (s);
+                EXPECT_EQ (p->getAllValueStrings(), juce::StringArray ({ "Off", "On" })) << idOf (s);
+                EXPECT_EQ (defaultText, s.defaultValue >= 0.5f ? "On" : "Off") << idOf (s);
                 break;
         }
         // The VST3 shows the same default text for choices and switches.
-        if (s.kind != ParameterSpec::Kind::continuous)
-            EXPECT_EQ (defaultText, v->getCurrentValueAsText()) << s.id;
+        if (s.kind != Kind::continuous)
+            EXPECT_EQ (defaultText, v->getCurrentValueAsText()) << idOf (s);
     }
 }
 
@@ -301,25 +296,26 @@ TEST (HostLv2, AutomationBetweenBlocksMatchesTheVst3)
 {
     const BetweenBlocks automate = [] (juce::AudioPluginInstance& plugin, int index)
     {
-        for (const auto& s : table().getSpecs())
+        for (const auto& s : parameterTable)
         {
-            if (s.id == "bypass")
+            if (s.id == ParamIDs::bypass)
                 continue;
+            const int idLength = (int) s.id.size();
             float value = 0.0f;
-            if (s.kind == ParameterSpec::Kind::continuous)
+            if (s.kind == Kind::continuous)
             {
                 // A triangle sweep over the whole range, each parameter at its own pace.
-                const float phase = std::fmod ((float) index * (0.07f + 0.01f * (float) s.id.length()), 2.0f);
-                value = s.range.convertFrom0to1 (phase < 1.0f ? phase : 2.0f - phase);
+                const float phase = std::fmod ((float) index * (0.07f + 0.01f * (float) idLength), 2.0f);
+                value = normalisableRangeOf (s).convertFrom0to1 (phase < 1.0f ? phase : 2.0f - phase);
             }
             else
             {
-                const int steps = s.kind == ParameterSpec::Kind::choice ? s.choices.size() : 2;
-                if (index % (7 + s.id.length()) != 0)
+                const int steps = s.kind == Kind::choice ? (int) s.choices.size() : 2;
+                if (index % (7 + idLength) != 0)
                     continue;
-                value = (float) ((index / (7 + s.id.length())) % steps);
+                value = (float) ((index / (7 + idLength)) % steps);
             }
-            apply (plugin, { { s.id, value } });
+            apply (plugin, { { idOf (s), value } });
         }
     };
     expectSameRender ({}, scaled (80, 30), { block, 129 }, automate, "automation between blocks");
@@ -344,10 +340,10 @@ TEST (HostLv2, StateRoundTripRestoresParametersAndSound)
     render (*restored, {}, 2);
     pumpMessages (20);
 
-    for (const auto& s : table().getSpecs())
-        EXPECT_EQ (parameter (*restored, s.id).getCurrentValueAsText(),
-                   parameter (*saved, s.id).getCurrentValueAsText())
-            << s.id;
+    for (const auto& s : parameterTable)
+        EXPECT_EQ (parameter (*restored, idOf (s)).getCurrentValueAsText(),
+                   parameter (*saved, idOf (s)).getCurrentValueAsText())
+            << idOf (s);
 
     // Both start from the same point: fresh processing state, same parameters.
     reprepare (*saved, rate, block);

@@ -10,6 +10,7 @@
 //
 // Times are thread CPU time, so other processes on the machine disturb them less than wall time.
 
+#include "plugin/ParameterSnapshot.h"
 #include "dsp/SaturationEngine.h"
 #include "dsp/SpectrumAnalyser.h"
 
@@ -31,7 +32,7 @@ namespace
 constexpr double sampleRate = 48000.0;
 constexpr int blockSize = 512;
 constexpr int numChannels = 2;
-const char* const choiceNames[]{ "1X", "2X", "4X", "8X" };
+constexpr auto& choiceNames = ParameterChoices::oversampling;
 
 using cpuclock::cpuModel;
 using cpuclock::threadSeconds;
@@ -155,7 +156,7 @@ int main (int argc, char** argv)
 
         // Default settings except the oversampling choice; parameters handed over per block as
         // the processor does.
-        SaturationParameters params;
+        auto params = defaultSnapshot();
         params.oversamplingIndex = index;
         SaturationEngine engine;
         engine.setParameters (params);

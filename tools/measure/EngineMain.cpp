@@ -8,6 +8,7 @@
 // Prints one line per oversampling choice: "bandsplit <choice> <tones dB> <noise dB>", the
 // residual energy against the clean output's, for the sheet's two null signals at 48 kHz.
 
+#include "plugin/ParameterSnapshot.h"
 #include "NullSignal.h"
 #include "dsp/SaturationEngine.h"
 
@@ -21,7 +22,7 @@ namespace
 {
 constexpr double rate = 48000.0;
 constexpr int blockSize = 512;
-const char* const choiceNames[]{ "1X", "2X", "4X", "8X" };
+constexpr auto& choiceNames = ParameterChoices::oversampling;
 
 juce::AudioBuffer<float> run (const juce::AudioBuffer<float>& input, const SaturationParameters& params)
 {
@@ -60,7 +61,7 @@ int main()
     const auto noise = qrvmeasure::nullSignal (true, rate, length);
     for (int choice = 0; choice < 4; ++choice)
     {
-        SaturationParameters clean; // default band edges, tone, presence and output
+        auto clean = defaultSnapshot(); // default band edges, tone, presence and output
         clean.oversamplingIndex = choice;
         clean.drive = 1.0f;
         clean.autoGain = false;

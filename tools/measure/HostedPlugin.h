@@ -1,6 +1,7 @@
 #pragma once
 
 #include "PluginHost.h"
+#include "plugin/ParameterModel.h"
 
 #include <map>
 #include <memory>
@@ -10,8 +11,8 @@ namespace qrvmeasure
 /** Parameter settings by string id, as normalised host values (0..1). */
 using Settings = std::map<juce::String, float>;
 
-inline constexpr const char* curveNames[]{ "WARM", "GRIT", "CRUSH" };
-inline constexpr const char* choiceNames[]{ "1X", "2X", "4X", "8X" };
+inline constexpr auto& curveNames = ParameterChoices::modes;
+inline constexpr auto& choiceNames = ParameterChoices::oversampling;
 
 /** Settings for one measurement: curve (0..2), oversampling choice (0..3), drive and mix at the
     ends of their ranges, the widest band (Low Cut 40 Hz, High Cut 500 Hz) unless `defaultBand`,

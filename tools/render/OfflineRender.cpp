@@ -3,6 +3,7 @@
 #include "InputFile.h"
 #include "InterruptCleanup.h"
 #include "PluginHost.h"
+#include "plugin/ParameterText.h"
 
 #include <cmath>
 #include <limits>
@@ -89,7 +90,7 @@ static bool writeBlock (juce::AudioFormatWriter& writer, const juce::AudioBuffer
 }
 
 //==============================================================================
-int renderFile (const RenderSettings& settings, const ParameterTable& table, RenderReport& report, juce::String& error)
+int renderFile (const RenderSettings& settings, RenderReport& report, juce::String& error)
 {
     const auto startTicks = juce::Time::getHighResolutionTicks();
     const auto& input = settings.input;
@@ -197,21 +198,22 @@ int renderFile (const RenderSettings& settings, const ParameterTable& table, Ren
     plugin->prepareToPlay (sampleRate, settings.blockSize);
 
     // Parameters go through the host interface, like automation from a DAW.
-    for (const auto& spec : table.getSpecs())
+    for (const auto& info : parameterTable)
     {
-        const auto it = settings.parameters.find (spec.id);
+        const auto id = ParameterText::idOf (info);
+        const auto it = settings.parameters.find (id);
         if (it == settings.parameters.end())
             continue;
 
-        auto* parameter = qrvhost::findParameter (*plugin, spec.id);
+        auto* parameter = qrvhost::findParameter (*plugin, id);
         if (parameter == nullptr)
         {
-            error = "the plug-in in " + settings.bundle.getFullPathName() + " has no parameter \"" + spec.id
+            error = "the plug-in in " + settings.bundle.getFullPathName() + " has no parameter \"" + id
                     + "\" (a different version?)";
             return exitPlugin;
         }
         parameter->beginChangeGesture();
-        parameter->setValueNotifyingHost (spec.toNormalised (it->second));
+        parameter->setValueNotifyingHost (ParameterText::toNormalised (info, it->second));
         parameter->endChangeGesture();
     }
 
@@ -240,12 +242,13 @@ int renderFile (const RenderSettings& settings, const ParameterTable& table, Ren
     report.input.reset (numChannels);
     report.output.reset (numChannels);
     report.parameterTexts.clear();
-    for (const auto& spec : table.getSpecs())
+    for (const auto& info : parameterTable)
     {
-        if (auto* parameter = qrvhost::findParameter (*plugin, spec.id))
+        const auto id = ParameterText::idOf (info);
+        if (auto* parameter = qrvhost::findParameter (*plugin, id))
         {
             const auto unit = parameter->getLabel().trim();
-            report.parameterTexts.add (spec.id + " = " + parameter->getText (parameter->getValue(), 64).trim()
+            report.parameterTexts.add (id + " = " + parameter->getText (parameter->getValue(), 64).trim()
                                        + (unit.isNotEmpty() ? " " + unit : juce::String()));
         }
     }

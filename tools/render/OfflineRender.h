@@ -47,7 +47,7 @@ struct RenderSettings
     juce::File bundle;
     int blockSize = 512;
     bool floatOutput = false;
-    ParameterValues parameters; // own units, applied in host order
+    ParameterAssignments parameters; // own units, applied in host order
     std::function<void (double fraction)> onProgress;
 };
 
@@ -71,5 +71,5 @@ struct RenderReport
     file of exactly the input's length: the frames really in the file, however many its header
     claims. Runs on the message thread. On failure, and on SIGINT or SIGTERM, leaves no output file
     behind; a failure returns an exit code and a message. */
-int renderFile (const RenderSettings& settings, const ParameterTable& table, RenderReport& report, juce::String& error);
+int renderFile (const RenderSettings& settings, RenderReport& report, juce::String& error);
 } // namespace qrvrender

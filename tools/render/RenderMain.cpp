@@ -2,6 +2,7 @@
 
 #include "OfflineRender.h"
 #include "PluginHost.h"
+#include "plugin/ParameterText.h"
 #include "state/StrictUtf8.h"
 
 #include <juce_events/juce_events.h>
@@ -63,13 +64,14 @@ juce::String db (double value)
     return juce::String (value, 2);
 }
 
-void printParameters (const ParameterTable& table)
+void printParameters()
 {
     std::cout << "parameters (id: name, values, default):\n";
-    for (const auto& spec : table.getSpecs())
-        std::cout << "  " << spec.id.paddedRight (' ', 13) << spec.name.paddedRight (' ', 14)
-                  << spec.describeRange().paddedRight (' ', 30) << "default " << spec.formatValue (spec.defaultValue)
-                  << "\n";
+    for (const auto& info : parameterTable)
+        std::cout << "  " << ParameterText::idOf (info).paddedRight (' ', 13)
+                  << ParameterText::nameOf (info).paddedRight (' ', 14)
+                  << ParameterText::describeRange (info).paddedRight (' ', 30) << "default "
+                  << ParameterText::format (info, info.defaultValue) << "\n";
 }
 
 void printSummary (const RenderSettings& settings, const RenderReport& r, const juce::String& presetName)
@@ -263,12 +265,10 @@ int run (int argc, char** argv)
         return exitSuccess;
     }
 
-    const ParameterTable table;
-
     if (args.listParams || args.listPresets)
     {
         if (args.listParams)
-            printParameters (table);
+            printParameters();
         if (args.listPresets)
             for (const auto& name : factoryPresetNames())
                 std::cout << name << "\n";
@@ -303,7 +303,7 @@ int run (int argc, char** argv)
     juce::String presetName;
     if (args.preset.isNotEmpty())
     {
-        auto preset = resolvePreset (table, args.preset);
+        auto preset = resolvePreset (args.preset);
         if (! preset)
         {
             printError (preset.error);
@@ -314,7 +314,7 @@ int run (int argc, char** argv)
     }
     for (const auto& assignment : args.sets)
     {
-        auto parsed = table.parseAssignment (assignment);
+        auto parsed = parseAssignment (assignment);
         if (! parsed)
         {
             printError (parsed.error);
@@ -331,7 +331,7 @@ int run (int argc, char** argv)
 
     RenderReport report;
     juce::String error;
-    const int code = renderFile (settings, table, report, error);
+    const int code = renderFile (settings, report, error);
     progress.finish();
 
     if (code != exitSuccess)

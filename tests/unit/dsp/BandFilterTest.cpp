@@ -1,3 +1,4 @@
+#include "plugin/ParameterSnapshot.h"
 #include "dsp/BandFilter.h"
 #include "dsp/SaturationEngine.h"
 
@@ -48,7 +49,7 @@ TEST (BandFilter, TheTwoChannelPathEqualsTwoOneChannelRuns)
     for (int index = 0; index < 4; ++index)
         for (int mode : { 0, 1, 2 })
         {
-            SaturationParameters p;
+            auto p = defaultSnapshot();
             p.oversamplingIndex = index;
             p.mode = mode;
             p.drive = 7.0f;

@@ -1,6 +1,7 @@
 // The engine against a plain, frame-by-frame scalar implementation of the same formulas, built
 // from the framework's own parts (its oversampler, Linkwitz-Riley filters and smoothers): at
 // still settings the optimised engine must give the same output to the sample.
+#include "plugin/ParameterSnapshot.h"
 #include "dsp/SaturationCurve.h"
 #include "dsp/SaturationEngine.h"
 
@@ -166,7 +167,7 @@ TEST (ReferenceChain, EngineEqualsThePlainChainAtEveryOversamplingChoiceAndCurve
             for (int channels : { 1, 2 })
                 for (const auto& s : settings)
                 {
-                    SaturationParameters p;
+                    auto p = defaultSnapshot();
                     p.oversamplingIndex = index;
                     p.mode = mode;
                     p.drive = s.drive;

@@ -1,3 +1,4 @@
+#include "plugin/ParameterSnapshot.h"
 #include "dsp/SaturationCurve.h"
 #include "dsp/SaturationEngine.h"
 
@@ -15,7 +16,7 @@ constexpr double pi = juce::MathConstants<double>::pi;
 
 SaturationParameters makeParams (int oversamplingIndex, float mix = 0.5f)
 {
-    SaturationParameters p;
+    auto p = defaultSnapshot();
     p.oversamplingIndex = oversamplingIndex;
     p.mix = mix;
     return p;
