@@ -8,13 +8,13 @@ namespace qrvmeasure
 {
 Settings makeSettings (int curve, int choice, bool driveMax, float mix, bool autoGain, bool defaultBand)
 {
-    Settings s{ { "drive", driveMax ? 1.0f : 0.0f },     { "mix", mix },
-                { "mode", (float) curve / 2.0f },        { "oversampling", (float) choice / 3.0f },
-                { "auto_gain", autoGain ? 1.0f : 0.0f }, { "bypass", 0.0f } };
+    Settings s{ { ParamIDs::drive, driveMax ? 1.0f : 0.0f },    { ParamIDs::mix, mix },
+                { ParamIDs::mode, (float) curve / 2.0f },       { ParamIDs::oversampling, (float) choice / 3.0f },
+                { ParamIDs::autoGain, autoGain ? 1.0f : 0.0f }, { ParamIDs::bypass, 0.0f } };
     if (! defaultBand)
     {
-        s["low_freq"] = 0.0f;  // 40 Hz
-        s["high_freq"] = 1.0f; // 500 Hz
+        s[ParamIDs::lowCut] = 0.0f;  // 40 Hz
+        s[ParamIDs::highCut] = 1.0f; // 500 Hz
     }
     return s;
 }
@@ -34,10 +34,10 @@ bool HostedPlugin::load (const juce::File& bundle, juce::String& error)
         plugin.reset();
         return false;
     }
-    for (const char* id : { "drive", "mix", "low_freq", "high_freq", "mode", "oversampling", "auto_gain", "bypass" })
-        if (qrvhost::findParameter (*plugin, id) == nullptr)
+    for (const auto& info : parameterTable)
+        if (qrvhost::findParameter (*plugin, juce::String (info.id.data(), info.id.size())) == nullptr)
         {
-            error = juce::String ("the plug-in has no parameter \"") + id + "\"";
+            error = "the plug-in has no parameter \"" + juce::String (info.id.data(), info.id.size()) + "\"";
             plugin.reset();
             return false;
         }
