@@ -53,17 +53,29 @@ struct ParameterInfo
     std::string_view id{};
     std::string_view name{};
     Kind kind = Kind::continuous;
+    // Continuous parameters: the range, the step values snap to (minimum + k * step), and the
+    // skew of the host's position, ((v - minimum) / (maximum - minimum)) ^ skew.
     float minimum = 0.0f;
     float maximum = 1.0f;
-    float step = 0.0f; // continuous: values snap to minimum + k * step
-    float skew = 1.0f; // continuous: the host's position is ((v - min) / (max - min)) ^ skew
+    float step = 0.0f;
+    float skew = 1.0f;
     float defaultValue = 0.0f;
-    std::string_view unit{};               // the host's label; for mix "%", of a value that is a fraction
-    std::span<const char* const> choices{};// choice: the names, in index order
-    bool percent = false;                 // a fraction shown, and typed, as a percentage
-    int readoutDecimals = 1;              // the editor's readout of the value
-    bool readoutSigned = false;           // "+1.5" rather than "1.5"
+    // The host's label; "%" for a fraction shown and typed as a percentage (`percent`).
+    std::string_view unit{};
+    bool percent = false;
+    // Choices: the names, in index order.
+    std::span<const char* const> choices{};
+    // The editor's readout: decimals, a sign on positive values ("+1.5"), what follows the number.
+    int readoutDecimals = 1;
+    bool readoutSigned = false;
     std::string_view readoutSuffix{};
+
+    /** The ends of the values it takes, in own units, whatever its kind. */
+    constexpr float lowest() const noexcept { return kind == Kind::continuous ? minimum : 0.0f; }
+    constexpr float highest() const noexcept
+    {
+        return kind == Kind::continuous ? maximum : kind == Kind::choice ? (float) choices.size() - 1.0f : 1.0f;
+    }
 };
 
 namespace ParameterChoices
@@ -113,7 +125,6 @@ inline constexpr std::array<ParameterInfo, numParams> parameterTable{ {
     { .id = ParamIDs::mode,
       .name = "Mode",
       .kind = ParameterInfo::Kind::choice,
-      .maximum = 2.0f,
       .defaultValue = 0.0f,
       .choices = ParameterChoices::modes },
     { .id = ParamIDs::output,
@@ -143,7 +154,6 @@ inline constexpr std::array<ParameterInfo, numParams> parameterTable{ {
     { .id = ParamIDs::oversampling,
       .name = "Oversampling",
       .kind = ParameterInfo::Kind::choice,
-      .maximum = 3.0f,
       .defaultValue = 2.0f,
       .choices = ParameterChoices::oversampling },
     { .id = ParamIDs::autoGain, .name = "Auto Gain", .kind = ParameterInfo::Kind::toggle, .defaultValue = 1.0f },
@@ -151,6 +161,18 @@ inline constexpr std::array<ParameterInfo, numParams> parameterTable{ {
 } };
 
 constexpr const ParameterInfo& parameterInfo (Param p) noexcept { return parameterTable[(size_t) p]; }
+
+static_assert (parameterInfo (Param::drive).id == ParamIDs::drive && parameterInfo (Param::mix).id == ParamIDs::mix
+                   && parameterInfo (Param::lowCut).id == ParamIDs::lowCut
+                   && parameterInfo (Param::highCut).id == ParamIDs::highCut
+                   && parameterInfo (Param::mode).id == ParamIDs::mode
+                   && parameterInfo (Param::output).id == ParamIDs::output
+                   && parameterInfo (Param::tone).id == ParamIDs::tone
+                   && parameterInfo (Param::presence).id == ParamIDs::presence
+                   && parameterInfo (Param::oversampling).id == ParamIDs::oversampling
+                   && parameterInfo (Param::autoGain).id == ParamIDs::autoGain
+                   && parameterInfo (Param::bypass).id == ParamIDs::bypass,
+               "Param lists the parameters in the table's order");
 
 /** The parameter with this id, or null. */
 constexpr const ParameterInfo* findParameterInfo (std::string_view id) noexcept

@@ -45,7 +45,7 @@ bool isLv2 (const juce::AudioPluginInstance& plugin) { return plugin.getPluginDe
 float hostValue (const juce::AudioPluginInstance& plugin, const ParameterInfo& s, float value)
 {
     if (isLv2 (plugin))
-        return juce::NormalisableRange<float> (s.minimum, s.maximum).convertTo0to1 (value);
+        return juce::NormalisableRange<float> (s.lowest(), s.highest()).convertTo0to1 (value);
     return ParameterText::toNormalised (s, value);
 }
 

@@ -39,6 +39,8 @@ TEST (ParameterModel, TextPositionsEqualTheHostLayoutsForEveryParameter)
         ASSERT_NE (parameter, nullptr) << id;
         EXPECT_EQ (parameter->getName (64), ParameterText::nameOf (info)) << id;
         EXPECT_FLOAT_EQ (parameter->convertFrom0to1 (parameter->getDefaultValue()), info.defaultValue) << id;
+        EXPECT_EQ (parameter->getNormalisableRange().start, info.lowest()) << id;
+        EXPECT_EQ (parameter->getNormalisableRange().end, info.highest()) << id;
 
         for (float value : valuesToTry (info))
             EXPECT_FLOAT_EQ (ParameterText::toNormalised (info, value), parameter->convertTo0to1 (value))
