@@ -1,6 +1,7 @@
 #include "PresetManager.h"
 
 #include "state/StoredParameters.h"
+#include "state/UserFolder.h"
 
 namespace
 {
@@ -35,17 +36,9 @@ PresetManager::PresetManager (juce::AudioProcessorValueTreeState& tree, const st
     refreshPresetList();
 }
 
-juce::File PresetManager::getUserDataFolder()
-{
-    const auto base = juce::File::getSpecialLocation (juce::File::userApplicationDataDirectory);
-    if (base == juce::File())
-        return {};
-    return base.getChildFile ("Tovrinel").getChildFile ("QRV-HMX07");
-}
-
 juce::File PresetManager::getDefaultPresetFolder()
 {
-    const auto folder = getUserDataFolder();
+    const auto folder = UserFolder::get();
     return folder == juce::File() ? juce::File() : folder.getChildFile ("Presets");
 }
 

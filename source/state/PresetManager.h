@@ -25,13 +25,8 @@ public:
     PresetManager (juce::AudioProcessorValueTreeState& apvts, const std::vector<FactoryPreset>& factory,
                    const juce::File& folder);
 
-    /** The plug-in's per-user folder, <user application data>/Tovrinel/QRV-HMX07, which holds
-        the preset folder and the editor's settings; an empty File when the platform reports no
+    /** <user folder>/Presets (see UserFolder.h), or an empty File when the platform reports no
         application data folder. */
-    static juce::File getUserDataFolder();
-
-    /** <user application data>/Tovrinel/QRV-HMX07/Presets, or an empty File when the
-        platform reports no application data folder. */
     static juce::File getDefaultPresetFolder();
 
     const std::vector<FactoryPreset>& getFactoryPresets() const noexcept { return factoryPresets; }

@@ -1,5 +1,6 @@
 #include "plugin/FactoryPresets.h"
 #include "state/PresetManager.h"
+#include "state/UserFolder.h"
 #include "plugin/ParameterTreeOwner.h"
 #include "TestPaths.h"
 
@@ -156,6 +157,7 @@ TEST_F (PresetManagerTest, FreshInstanceCreatesFolderAndListsFactoryPresetsInOrd
 #if JUCE_LINUX
 TEST_F (PresetManagerTest, DefaultFolderIsUnderTheUserConfigFolder)
 {
+    EXPECT_EQ (UserFolder::get(), juce::File ("~/.config/Tovrinel/QRV-HMX07"));
     EXPECT_EQ (PresetManager::getDefaultPresetFolder(), juce::File ("~/.config/Tovrinel/QRV-HMX07/Presets"));
 }
 #endif
