@@ -13,14 +13,6 @@ void styleButton (juce::TextButton& button, const juce::String& text, juce::Colo
     button.setColour (juce::TextButton::buttonColourId, fill);
     button.setColour (juce::TextButton::textColourOffId, buttonText);
 }
-
-/** The file a preset of this (trimmed, usable) name is written to. Built from the folder's full
-    path, as the manager does, so that a leading '~' stays part of the name. */
-juce::File presetFileFor (const juce::File& folder, const juce::String& name)
-{
-    return juce::File (juce::File::addTrailingSeparator (folder.getFullPathName()) + name
-                       + PresetManager::fileExtension);
-}
 } // namespace
 
 PresetBar::PresetBar (PresetManager& manager, juce::UndoManager& undo, juce::LookAndFeel* barLookAndFeel)
@@ -169,42 +161,9 @@ void PresetBar::saveDialogFinished (int result)
 
 juce::String PresetBar::savePresetNamed (const juce::String& name)
 {
-    const auto trimmed = name.trim();
-    const auto& folder = presetManager.getPresetFolder();
-    juce::String problem;
-
-    if (trimmed.isEmpty())
-        problem = "Type a name for the preset.";
-    else if (! PresetManager::isUsableName (trimmed))
-        problem = "\"" + trimmed
-                  + "\" cannot be used as a file name.\n\n"
-                    "Leave out these characters: / \\ : * ? \" < > | (and control characters). The names \".\", "
-                    "\"..\", CON, NUL and other device names are reserved.";
-    else if (folder == juce::File())
-        problem = "This system reports no folder for user presets, so presets cannot be saved.";
-    else
-    {
-        const auto file = presetFileFor (folder, trimmed);
-
-        if (file.existsAsFile() && ! file.hasWriteAccess())
-            problem = "The preset file " + file.getFullPathName() + " is read-only.";
-        else if (! presetManager.savePreset (trimmed))
-            problem = "The current settings could not be stored.";
-        else
-        {
-            // The manager does not report a failed write: check that the file is there and listed.
-            const int current = presetManager.currentIndex;
-            const bool listed = juce::isPositiveAndBelow (current, presetManager.entries.size())
-                                && ! presetManager.entries.getReference (current).isFactory
-                                && presetManager.entries.getReference (current).name == trimmed;
-
-            if (! file.existsAsFile() || ! listed)
-                problem = "The preset could not be written to the folder " + folder.getFullPathName() + ".";
-        }
-    }
-
+    const auto result = presetManager.savePreset (name);
     refreshPresetBox();
-    return problem;
+    return result.message;
 }
 
 void PresetBar::resized()

@@ -22,7 +22,7 @@ public:
     void showSaveDialog();
 
     /** Saves the current settings as the user preset `name` and refills the list. Returns an
-        empty string on success, else the reason the preset was not saved, for the user. */
+        empty string on success, else the store's reason the preset was not saved, for the user. */
     juce::String savePresetNamed (const juce::String& name);
 
     /** Deletes the current user preset's file and applies the entry that takes its place.

@@ -57,6 +57,12 @@ bool PresetManager::isUsableName (const juce::String& name)
     return true;
 }
 
+juce::File PresetManager::getPresetFile (const juce::File& folder, const juce::String& name)
+{
+    // Not folder.getChildFile, which would read a leading '~' as the home folder.
+    return juce::File (juce::File::addTrailingSeparator (folder.getFullPathName()) + name + fileExtension);
+}
+
 void PresetManager::refreshPresetList()
 {
     entries.clear();
@@ -105,32 +111,55 @@ void PresetManager::loadPreset (int index)
         apvts.replaceState (juce::ValueTree::fromXml (*stored.tree));
 }
 
-bool PresetManager::savePreset (const juce::String& name)
+PresetResult PresetManager::savePreset (const juce::String& name)
 {
+    using Reason = PresetResult::Reason;
     const auto trimmed = name.trim();
-    if (trimmed.isEmpty() || presetFolder == juce::File() || ! isUsableName (trimmed))
-        return false;
 
-    // Built from the folder's full path: getChildFile would read a leading '~' as a home folder.
-    const auto fileName = trimmed + fileExtension;
-    const juce::File file (juce::File::addTrailingSeparator (presetFolder.getFullPathName()) + fileName);
-    if (file.getParentDirectory() != presetFolder || file.getFileName() != fileName)
-        return false;
+    if (trimmed.isEmpty())
+        return PresetResult::fail (Reason::blankName, "Type a name for the preset.");
+
+    const auto unusable = [&trimmed]
+    {
+        return PresetResult::fail (Reason::unusableName,
+                                   "\"" + trimmed
+                                       + "\" cannot be used as a file name.\n\n"
+                                         "Leave out these characters: / \\ : * ? \" < > | (and control characters). "
+                                         "The names \".\", \"..\", CON, NUL and other device names are reserved.");
+    };
+    if (! isUsableName (trimmed))
+        return unusable();
+
+    if (presetFolder == juce::File())
+        return PresetResult::fail (Reason::noUserFolder,
+                                   "This system reports no folder for user presets, so presets cannot be saved.");
+
+    const auto file = getPresetFile (presetFolder, trimmed);
+    if (file.getParentDirectory() != presetFolder || file.getFileName() != trimmed + fileExtension)
+        return unusable();
+
+    if (file.existsAsFile() && ! file.hasWriteAccess())
+        return PresetResult::fail (Reason::readOnlyFile,
+                                   "The preset file " + file.getFullPathName() + " is read-only.");
 
     const auto state = apvts.copyState();
-    if (! state.isValid())
-        return false;
-    const auto xml = state.createXml();
+    const auto xml = state.isValid() ? state.createXml() : nullptr;
     if (xml == nullptr)
-        return false;
+        return PresetResult::fail (Reason::stateNotStored, "The current settings could not be stored.");
 
-    // A failed write is not reported: the list simply does not gain the entry.
-    (void) xml->writeTo (file, juce::XmlElement::TextFormat());
+    const auto notWritten = PresetResult::fail (Reason::writeFailed, "The preset could not be written to the folder "
+                                                                         + presetFolder.getFullPathName() + ".");
+    if (! xml->writeTo (file, juce::XmlElement::TextFormat()))
+        return notWritten;
+
     refreshPresetList();
-
     for (int i = 0; i < entries.size(); ++i)
+    {
         if (! entries.getReference (i).isFactory && entries.getReference (i).name == trimmed)
+        {
             currentIndex = i;
-
-    return true;
+            return PresetResult::ok();
+        }
+    }
+    return notWritten;
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "state/FactoryPreset.h"
+#include "state/PresetResult.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
@@ -36,13 +37,17 @@ public:
         characters that common file systems refuse and no reserved device name. */
     static bool isUsableName (const juce::String& name);
 
+    /** The file the user preset `name` (trimmed, usable) is kept in: <folder>/<name>.qrvpreset,
+        built from the folder's full path so that a leading '~' stays part of the name. */
+    static juce::File getPresetFile (const juce::File& folder, const juce::String& name);
+
     /** Rebuilds `entries`: the factory presets, then the user files in folder order. */
     void refreshPresetList();
     /** Makes entry `index` current and applies it; out-of-range indices are ignored. */
     void loadPreset (int index);
-    /** Writes the current state as the user preset `name` (trimmed) and selects it. False when
-        nothing was attempted: blank or unusable name, no user folder, no state. */
-    bool savePreset (const juce::String& name);
+    /** Writes the current state as the user preset `name` (trimmed), replacing a file of that
+        name, and selects it. On failure nothing is selected and the result says why. */
+    PresetResult savePreset (const juce::String& name);
 
     const juce::File& getPresetFolder() const noexcept { return presetFolder; }
 

@@ -8,10 +8,13 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <limits>
 #include <map>
 #include <set>
 #include <string>
+
+#include <unistd.h>
 
 namespace
 {
@@ -22,6 +25,12 @@ const juce::StringArray factoryNames{ "01. Default Preset", "02. Midbass Glue", 
                                       "05. Subtle Warmth" };
 
 using Values = std::map<std::string, float>;
+using Reason = PresetResult::Reason;
+
+/** What the person reads after the quoted name when a name cannot be used. */
+const juce::String unusableNameTail = " cannot be used as a file name.\n\n"
+                                      "Leave out these characters: / \\ : * ? \" < > | (and control characters). "
+                                      "The names \".\", \"..\", CON, NUL and other device names are reserved.";
 
 /** Tolerance for a value that went through the parameter's normalised form: well below every step. */
 float tolerance (float expected) { return 1.0e-5f * std::max (1.0f, std::abs (expected)); }
@@ -277,7 +286,7 @@ TEST_F (PresetManagerTest, SavingTrimsTheNameWritesTheTreeAndSelectsTheEntry)
     auto& m = makeManager();
     m.loadPreset (3);
 
-    EXPECT_TRUE (m.savePreset ("  Warm \t"));
+    EXPECT_TRUE (m.savePreset ("  Warm \t").wasOk());
 
     const auto file = folder.getChildFile ("Warm.qrvpreset");
     ASSERT_TRUE (file.existsAsFile());
@@ -326,11 +335,11 @@ TEST_F (PresetManagerTest, SavingAnExistingNameOverwritesTheSameFile)
 {
     auto& m = makeManager();
     set ("drive", 4.0f);
-    ASSERT_TRUE (m.savePreset ("Warm"));
+    ASSERT_TRUE (m.savePreset ("Warm").wasOk());
     m.loadPreset (1);
 
     set ("drive", 9.0f);
-    EXPECT_TRUE (m.savePreset ("Warm "));
+    EXPECT_TRUE (m.savePreset ("Warm ").wasOk());
 
     EXPECT_EQ (filesBelow (folder), std::set<std::string>{ "Warm.qrvpreset" });
     EXPECT_EQ (m.entries.size(), 6);
@@ -345,7 +354,7 @@ TEST_F (PresetManagerTest, SavedPresetRestoresEveryParameterIncludingBypass)
 {
     auto& m = makeManager();
     setAll (oddValues);
-    ASSERT_TRUE (m.savePreset ("Everything"));
+    ASSERT_TRUE (m.savePreset ("Everything").wasOk());
 
     // A second instance over the same folder reads what the first one wrote.
     PresetManager other (apvts, factoryPresets(), folder);
@@ -370,7 +379,7 @@ TEST_F (PresetManagerTest, SavedPresetRestoresEveryParameterIncludingBypass)
 TEST_F (PresetManagerTest, SavingAFactoryNameAddsAUserEntryAfterTheFactoryOne)
 {
     auto& m = makeManager();
-    EXPECT_TRUE (m.savePreset ("01. Default Preset"));
+    EXPECT_TRUE (m.savePreset ("01. Default Preset").wasOk());
 
     EXPECT_TRUE (folder.getChildFile ("01. Default Preset.qrvpreset").existsAsFile());
     ASSERT_EQ (m.entries.size(), 6);
@@ -403,7 +412,7 @@ TEST_F (PresetManagerTest, OrdinaryNamesAreWrittenInsideTheFolderUnchanged)
     std::set<std::string> expectedFiles;
     for (const auto& c : cases)
     {
-        EXPECT_TRUE (m.savePreset (c.typed)) << c.typed;
+        EXPECT_TRUE (m.savePreset (c.typed).wasOk()) << c.typed;
         expectedFiles.insert (c.fileName.toStdString());
         EXPECT_EQ (filesBelow (folder).count (c.fileName.toStdString()), 1u) << c.typed;
         const int index = userEntryIndex (c.listedName);
@@ -456,7 +465,12 @@ TEST_F (PresetManagerTest, NamesThatAreNotPlainFileNamesAreRefused)
 
     for (const auto& name : refused)
     {
-        EXPECT_FALSE (m.savePreset (name)) << name.toStdString();
+        const auto result = m.savePreset (name);
+        EXPECT_EQ (result.reason, name.trim().isEmpty() ? Reason::blankName : Reason::unusableName)
+            << name.toStdString();
+        EXPECT_EQ (result.message, name.trim().isEmpty() ? juce::String ("Type a name for the preset.")
+                                                         : "\"" + name.trim() + "\"" + unusableNameTail)
+            << name.toStdString();
         EXPECT_EQ (m.entries.size(), 5) << name.toStdString();
         EXPECT_EQ (m.currentIndex, 2) << name.toStdString();
     }
@@ -471,7 +485,9 @@ TEST_F (PresetManagerTest, WithoutAnApplicationDataFolderOnlyFactoryPresetsExist
 
     EXPECT_EQ (m.getPresetFolder(), juce::File());
     EXPECT_EQ (m.entries.size(), 5);
-    EXPECT_FALSE (m.savePreset ("Warm"));
+    const auto result = m.savePreset ("Warm");
+    EXPECT_EQ (result.reason, Reason::noUserFolder);
+    EXPECT_EQ (result.message, "This system reports no folder for user presets, so presets cannot be saved.");
     EXPECT_EQ (m.entries.size(), 5);
     EXPECT_EQ (m.currentIndex, 0);
 
@@ -480,7 +496,7 @@ TEST_F (PresetManagerTest, WithoutAnApplicationDataFolderOnlyFactoryPresetsExist
     EXPECT_EQ (value ("oversampling"), 3.0f);
 }
 
-TEST_F (PresetManagerTest, UncreatableFolderListsFactoryPresetsAndSaveSelectsNothing)
+TEST_F (PresetManagerTest, UncreatableFolderListsFactoryPresetsAndSaveReportsTheFailedWrite)
 {
     const auto blocker = root.getChildFile ("Tovrinel");
     ASSERT_TRUE (blocker.replaceWithText ("a file where the folder should be"));
@@ -490,15 +506,79 @@ TEST_F (PresetManagerTest, UncreatableFolderListsFactoryPresetsAndSaveSelectsNot
     EXPECT_EQ (entryNames(), factoryNames);
 
     m.loadPreset (1);
-    EXPECT_TRUE (m.savePreset ("Warm")); // attempted: the write itself fails
+    const auto result = m.savePreset ("Warm"); // attempted: the write itself fails
+    EXPECT_EQ (result.reason, Reason::writeFailed);
+    EXPECT_EQ (result.message, "The preset could not be written to the folder " + folder.getFullPathName() + ".");
     EXPECT_EQ (m.entries.size(), 5);
     EXPECT_EQ (m.currentIndex, 1);
+}
+
+TEST_F (PresetManagerTest, FailedWriteIsReportedAndChangesNeitherTheListNorTheSelection)
+{
+    // Both fail for root as well: no file can be made inside a plain file, and no file can be
+    // moved over a folder.
+    struct Case
+    {
+        const char* what;
+        std::function<bool()> breakIt;
+    };
+    const Case cases[] = {
+        { "folder replaced by a plain file",
+          [this] { return folder.deleteRecursively() && folder.replaceWithText ("not a folder"); } },
+        { "name taken by a folder",
+          [this] { return folder.getChildFile ("Warm.qrvpreset").getChildFile ("inside").createDirectory(); } },
+    };
+
+    for (const auto& c : cases)
+    {
+        (void) folder.deleteRecursively();
+        (void) folder.deleteFile();
+        writeBytes (folder.getChildFile ("Kept.qrvpreset"), "<PARAMETERS/>");
+        auto& m = makeManager();
+        m.loadPreset (5);
+        const auto namesBefore = entryNames();
+        ASSERT_TRUE (c.breakIt()) << c.what;
+        const auto filesBefore = filesBelow (root);
+
+        const auto result = m.savePreset ("Warm");
+
+        EXPECT_FALSE (result.wasOk()) << c.what;
+        EXPECT_EQ (result.reason, Reason::writeFailed) << c.what;
+        EXPECT_EQ (result.message, "The preset could not be written to the folder " + folder.getFullPathName() + ".")
+            << c.what;
+        EXPECT_EQ (entryNames(), namesBefore) << c.what;
+        EXPECT_EQ (m.currentIndex, 5) << c.what;
+        EXPECT_EQ (filesBelow (root), filesBefore) << c.what << ": nothing left behind";
+    }
+}
+
+TEST_F (PresetManagerTest, ReadOnlyPresetFileIsReportedAndKept)
+{
+    if (geteuid() == 0)
+        GTEST_SKIP() << "root may write to read-only files";
+
+    auto& m = makeManager();
+    set ("drive", 4.0f);
+    ASSERT_TRUE (m.savePreset ("Warm").wasOk());
+    const auto file = folder.getChildFile ("Warm.qrvpreset");
+    const auto bytes = readBytes (file);
+    ASSERT_TRUE (file.setReadOnly (true));
+    m.loadPreset (2);
+
+    set ("drive", 9.0f);
+    const auto result = m.savePreset ("Warm");
+
+    EXPECT_EQ (result.reason, Reason::readOnlyFile);
+    EXPECT_EQ (result.message, "The preset file " + file.getFullPathName() + " is read-only.");
+    EXPECT_EQ (readBytes (file), bytes);
+    EXPECT_EQ (m.currentIndex, 2);
+    (void) file.setReadOnly (false);
 }
 
 TEST_F (PresetManagerTest, LoadingAUserPresetClearsUndoHistoryButAFactoryPresetDoesNot)
 {
     auto& m = makeManager();
-    ASSERT_TRUE (m.savePreset ("Warm"));
+    ASSERT_TRUE (m.savePreset ("Warm").wasOk());
 
     auto recordUndoStep = [this]
     {
@@ -541,7 +621,7 @@ TEST_F (PresetManagerTest, GoldenFileLoadsAndSavingReproducesItsTextExactly)
     (void) apvts.copyState();
     setAll (goldenValues);
 
-    ASSERT_TRUE (m.savePreset ("Golden Copy"));
+    ASSERT_TRUE (m.savePreset ("Golden Copy").wasOk());
     EXPECT_EQ (readBytes (folder.getChildFile ("Golden Copy.qrvpreset")), goldenBytes);
 }
 
