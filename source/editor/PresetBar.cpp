@@ -50,7 +50,7 @@ PresetBar::PresetBar (PresetManager& manager, juce::UndoManager& undo, juce::Loo
     addAndMakeVisible (redoButton);
 
     saveButton.onClick = [this] { showSaveDialog(); };
-    deleteButton.onClick = [this] { deleteCurrentPreset(); };
+    deleteButton.onClick = [this] { showFailure ("Preset Not Deleted", deleteCurrentPreset()); };
     undoButton.onClick = [this] { undoManager.undo(); };
     redoButton.onClick = [this] { undoManager.redo(); };
 
@@ -88,23 +88,11 @@ void PresetBar::stepPreset (int delta)
     refreshPresetBox();
 }
 
-void PresetBar::deleteCurrentPreset()
+juce::String PresetBar::deleteCurrentPreset()
 {
-    auto& entries = presetManager.entries;
-    const int i = presetManager.currentIndex;
-
-    if ((unsigned int) i < (unsigned int) entries.size() && ! entries.getReference (i).isFactory)
-    {
-        (void) entries.getReference (i).file.deleteFile();
-        presetManager.refreshPresetList();
-
-        const int m = entries.size();
-        presetManager.currentIndex = juce::jmin (i, juce::jmax (m - 1, 0));
-        if (m > 0)
-            presetManager.loadPreset (presetManager.currentIndex);
-    }
-
+    const auto result = presetManager.deletePreset (presetManager.currentIndex);
     refreshPresetBox();
+    return result.reason == PresetResult::Reason::deleteFailed ? result.message : juce::String();
 }
 
 void PresetBar::showSaveDialog()
@@ -149,12 +137,16 @@ void PresetBar::saveDialogFinished (int result)
     if (result != 1)
         return;
 
-    const auto problem = savePresetNamed (name);
-    if (problem.isNotEmpty())
+    showFailure ("Preset Not Saved", savePresetNamed (name));
+}
+
+void PresetBar::showFailure (const juce::String& title, const juce::String& reason)
+{
+    if (reason.isNotEmpty())
         failureMessage = juce::AlertWindow::showScopedAsync (juce::MessageBoxOptions()
                                                                  .withIconType (juce::MessageBoxIconType::WarningIcon)
-                                                                 .withTitle ("Preset Not Saved")
-                                                                 .withMessage (problem)
+                                                                 .withTitle (title)
+                                                                 .withMessage (reason)
                                                                  .withButton ("OK"),
                                                              nullptr);
 }

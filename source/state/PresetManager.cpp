@@ -163,3 +163,23 @@ PresetResult PresetManager::savePreset (const juce::String& name)
     }
     return notWritten;
 }
+
+PresetResult PresetManager::deletePreset (int index)
+{
+    using Reason = PresetResult::Reason;
+    if (! juce::isPositiveAndBelow (index, entries.size()) || entries.getReference (index).isFactory)
+        return PresetResult::fail (Reason::notAUserPreset, "Only user presets can be deleted.");
+
+    // A folder that has taken the file's name is not the preset: it is left alone.
+    const auto file = entries.getReference (index).file;
+    if (file.isDirectory() || ! file.deleteFile())
+        return PresetResult::fail (Reason::deleteFailed,
+                                   "The preset file " + file.getFullPathName() + " could not be deleted.");
+
+    refreshPresetList();
+    const int count = entries.size();
+    currentIndex = juce::jmin (index, juce::jmax (count - 1, 0));
+    if (count > 0)
+        loadPreset (currentIndex);
+    return PresetResult::ok();
+}

@@ -49,6 +49,12 @@ public:
         name, and selects it. On failure nothing is selected and the result says why. */
     PresetResult savePreset (const juce::String& name);
 
+    /** Deletes the file of user preset `index`, refreshes the list and selects and applies the
+        entry that takes its place (the next one, else the new last one). Factory entries and
+        indices out of range are refused; a file that stays is reported. Either way, a refused or
+        failed delete changes nothing. */
+    PresetResult deletePreset (int index);
+
     const juce::File& getPresetFolder() const noexcept { return presetFolder; }
 
 private:
@@ -57,7 +63,7 @@ private:
     juce::File presetFolder;
 
 public:
-    // Read by the preset bar, which also sets currentIndex after deleting a file.
+    // Read by the preset bar.
     juce::Array<PresetEntry> entries;
     int currentIndex = 0;
 

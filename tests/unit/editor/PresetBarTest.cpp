@@ -279,6 +279,24 @@ TEST_F (PresetBarTest, DeleteOnAFactoryPresetOrAnInvalidIndexChangesNothing)
     EXPECT_TRUE (folder.getChildFile ("Keep.qrvpreset").existsAsFile());
 }
 
+TEST_F (PresetBarTest, DeleteThatLeavesTheFileSaysWhy)
+{
+    writePreset (folder, "Stuck", 3.0f, 1.0f);
+    open();
+    manager->loadPreset (5);
+    const auto file = folder.getChildFile ("Stuck.qrvpreset");
+    ASSERT_TRUE (file.deleteFile()
+                 && file.getChildFile ("inside").createDirectory()); // a folder: root cannot remove it
+
+    EXPECT_EQ (bar->deleteCurrentPreset(), "The preset file " + file.getFullPathName() + " could not be deleted.");
+    EXPECT_EQ (boxItems().size(), 6);
+    EXPECT_EQ (bar->presetBox.getSelectedId(), 6);
+
+    // With a factory preset current there is nothing to delete and nothing to say.
+    manager->loadPreset (0);
+    EXPECT_EQ (bar->deleteCurrentPreset(), "");
+}
+
 TEST_F (PresetBarTest, SavingWritesSelectsAndReplacesWithoutAsking)
 {
     open();

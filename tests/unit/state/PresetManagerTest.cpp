@@ -715,3 +715,105 @@ TEST_F (PresetManagerTest, OutOfRangeIndicesAreIgnored)
         expectValues (oddValues, "index " + std::to_string (index));
     }
 }
+
+TEST_F (PresetManagerTest, DeletingAUserPresetRemovesItsFileAndAppliesTheEntryTakingItsPlace)
+{
+    // Three user presets told apart by drive; each row deletes one of them from a fresh folder.
+    const std::map<juce::String, float> drives{ { "A", 3.0f }, { "B", 4.0f }, { "C", 6.0f } };
+    for (const int deleted : { 5, 6, 7 })
+    {
+        (void) folder.deleteRecursively();
+        for (const auto& [name, drive] : drives)
+            writeBytes (folder.getChildFile (name + ".qrvpreset"), "<PARAMETERS><PARAM id=\"drive\" value=\""
+                                                                       + juce::String (drive).toStdString()
+                                                                       + "\"/></PARAMETERS>");
+        auto& m = makeManager();
+        ASSERT_EQ (m.entries.size(), 8);
+        const auto deletedName = m.entries[deleted].name;
+        const auto deletedFile = m.entries[deleted].file;
+        // The one after it, or for the last entry the one before it.
+        const auto nextName = m.entries[deleted == 7 ? 6 : deleted + 1].name;
+        m.loadPreset (deleted);
+        set ("drive", 9.0f);
+
+        const auto result = m.deletePreset (deleted);
+
+        EXPECT_TRUE (result.wasOk()) << deleted;
+        EXPECT_EQ (result.message, "") << deleted;
+        EXPECT_FALSE (deletedFile.exists()) << deleted;
+        EXPECT_EQ (filesBelow (folder).size(), 2u) << deleted;
+        EXPECT_EQ (m.entries.size(), 7) << deleted;
+        EXPECT_EQ (userEntryIndex (deletedName), -1) << deleted;
+        EXPECT_EQ (m.currentIndex, juce::jmin (deleted, 6)) << deleted;
+        EXPECT_EQ (m.entries[m.currentIndex].name, nextName) << deleted;
+        EXPECT_FLOAT_EQ (value ("drive"), drives.at (nextName)) << deleted;
+    }
+
+    // The last user preset gone: the last factory preset takes its place.
+    auto& m = makeManager();
+    while (m.entries.size() > 5)
+        ASSERT_TRUE (m.deletePreset (5).wasOk());
+    EXPECT_EQ (m.currentIndex, 4);
+    EXPECT_FLOAT_EQ (value ("drive"), 1.8f);
+    EXPECT_TRUE (filesBelow (folder).empty());
+}
+
+TEST_F (PresetManagerTest, DeletingAFileThatIsAlreadyGoneDropsItsEntry)
+{
+    writeBytes (folder.getChildFile ("Gone.qrvpreset"), "<PARAMETERS/>");
+    auto& m = makeManager();
+    ASSERT_TRUE (folder.getChildFile ("Gone.qrvpreset").deleteFile());
+
+    EXPECT_TRUE (m.deletePreset (5).wasOk());
+    EXPECT_EQ (entryNames(), factoryNames);
+    EXPECT_EQ (m.currentIndex, 4);
+}
+
+TEST_F (PresetManagerTest, DeletingAFactoryEntryOrAMissingIndexIsRefusedAndChangesNothing)
+{
+    writeBytes (folder.getChildFile ("Keep.qrvpreset"), "<PARAMETERS><PARAM id=\"drive\" value=\"3.0\"/></PARAMETERS>");
+    auto& m = makeManager();
+    m.loadPreset (5);
+    set ("drive", 9.0f);
+
+    for (const int index : { 0, 4, -1, 6, 100, std::numeric_limits<int>::min(), std::numeric_limits<int>::max() })
+    {
+        const auto result = m.deletePreset (index);
+        EXPECT_EQ (result.reason, Reason::notAUserPreset) << index;
+        EXPECT_EQ (result.message, "Only user presets can be deleted.") << index;
+        EXPECT_EQ (m.entries.size(), 6) << index;
+        EXPECT_EQ (m.currentIndex, 5) << index;
+        EXPECT_FLOAT_EQ (value ("drive"), 9.0f) << index;
+    }
+    EXPECT_EQ (filesBelow (folder), std::set<std::string>{ "Keep.qrvpreset" });
+}
+
+TEST_F (PresetManagerTest, PresetThatCannotBeDeletedIsReportedAndKeepsItsPlace)
+{
+    // Its name taken by a folder after listing: a full one cannot be removed, even by root, and
+    // an empty one is not the user's preset to remove.
+    for (const bool withContent : { true, false })
+    {
+        (void) folder.deleteRecursively();
+        const auto file = folder.getChildFile ("Stuck.qrvpreset");
+        writeBytes (file, "<PARAMETERS/>");
+        auto& m = makeManager();
+        m.loadPreset (5);
+        set ("drive", 9.0f);
+        ASSERT_TRUE (file.deleteFile() && file.createDirectory());
+        if (withContent)
+        {
+            ASSERT_TRUE (file.getChildFile ("inside").replaceWithText ("x"));
+        }
+
+        const auto result = m.deletePreset (5);
+
+        EXPECT_EQ (result.reason, Reason::deleteFailed) << withContent;
+        EXPECT_EQ (result.message, "The preset file " + file.getFullPathName() + " could not be deleted.")
+            << withContent;
+        EXPECT_TRUE (file.isDirectory()) << withContent;
+        EXPECT_EQ (m.entries.size(), 6) << withContent;
+        EXPECT_EQ (m.currentIndex, 5) << withContent;
+        EXPECT_FLOAT_EQ (value ("drive"), 9.0f) << withContent;
+    }
+}
