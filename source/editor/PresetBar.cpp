@@ -74,23 +74,24 @@ void PresetBar::refreshPresetBox()
 {
     presetBox.clear (juce::dontSendNotification);
 
-    for (int i = 0; i < presetManager.entries.size(); ++i)
-        presetBox.addItem (presetManager.entries.getReference (i).name, i + 1);
+    const auto& entries = presetManager.getEntries();
+    for (int i = 0; i < entries.size(); ++i)
+        presetBox.addItem (entries.getReference (i).name, i + 1);
 
-    presetBox.setSelectedId (presetManager.currentIndex + 1, juce::dontSendNotification);
+    presetBox.setSelectedId (presetManager.getCurrentIndex() + 1, juce::dontSendNotification);
 }
 
 void PresetBar::stepPreset (int delta)
 {
-    const int n = presetManager.entries.size();
+    const int n = presetManager.getEntries().size();
     if (n > 0)
-        presetManager.loadPreset (((presetManager.currentIndex + delta) % n + n) % n);
+        presetManager.loadPreset (((presetManager.getCurrentIndex() + delta) % n + n) % n);
     refreshPresetBox();
 }
 
 juce::String PresetBar::deleteCurrentPreset()
 {
-    const auto result = presetManager.deletePreset (presetManager.currentIndex);
+    const auto result = presetManager.deletePreset (presetManager.getCurrentIndex());
     refreshPresetBox();
     return result.reason == PresetResult::Reason::deleteFailed ? result.message : juce::String();
 }

@@ -65,10 +65,10 @@ juce::File PresetManager::getPresetFile (const juce::File& folder, const juce::S
 
 void PresetManager::refreshPresetList()
 {
-    entries.clear();
+    presetList.clear();
 
     for (const auto& preset : factoryPresets)
-        entries.add ({ preset.name, true, {} });
+        presetList.add ({ preset.name, true, {} });
 
     if (presetFolder == juce::File() || ! presetFolder.isDirectory())
         return;
@@ -79,17 +79,17 @@ void PresetManager::refreshPresetList()
         // "x.qrvpreset" lists as "x"; a file named exactly ".qrvpreset" keeps its whole name.
         const auto fileName = file.getFileName();
         const int lastDot = fileName.lastIndexOfChar ('.');
-        entries.add ({ lastDot > 0 ? fileName.substring (0, lastDot) : fileName, false, file });
+        presetList.add ({ lastDot > 0 ? fileName.substring (0, lastDot) : fileName, false, file });
     }
 }
 
 void PresetManager::loadPreset (int index)
 {
-    if ((unsigned int) index >= (unsigned int) entries.size())
+    if ((unsigned int) index >= (unsigned int) presetList.size())
         return;
 
     currentIndex = index;
-    const auto entry = entries.getReference (index);
+    const auto entry = presetList.getReference (index);
 
     if (entry.isFactory)
     {
@@ -153,9 +153,9 @@ PresetResult PresetManager::savePreset (const juce::String& name)
         return notWritten;
 
     refreshPresetList();
-    for (int i = 0; i < entries.size(); ++i)
+    for (int i = 0; i < presetList.size(); ++i)
     {
-        if (! entries.getReference (i).isFactory && entries.getReference (i).name == trimmed)
+        if (! presetList.getReference (i).isFactory && presetList.getReference (i).name == trimmed)
         {
             currentIndex = i;
             return PresetResult::ok();
@@ -167,17 +167,17 @@ PresetResult PresetManager::savePreset (const juce::String& name)
 PresetResult PresetManager::deletePreset (int index)
 {
     using Reason = PresetResult::Reason;
-    if (! juce::isPositiveAndBelow (index, entries.size()) || entries.getReference (index).isFactory)
+    if (! juce::isPositiveAndBelow (index, presetList.size()) || presetList.getReference (index).isFactory)
         return PresetResult::fail (Reason::notAUserPreset, "Only user presets can be deleted.");
 
     // A folder that has taken the file's name is not the preset: it is left alone.
-    const auto file = entries.getReference (index).file;
+    const auto file = presetList.getReference (index).file;
     if (file.isDirectory() || ! file.deleteFile())
         return PresetResult::fail (Reason::deleteFailed,
                                    "The preset file " + file.getFullPathName() + " could not be deleted.");
 
     refreshPresetList();
-    const int count = entries.size();
+    const int count = presetList.size();
     currentIndex = juce::jmin (index, juce::jmax (count - 1, 0));
     if (count > 0)
         loadPreset (currentIndex);

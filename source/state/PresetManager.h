@@ -41,7 +41,13 @@ public:
         built from the folder's full path so that a leading '~' stays part of the name. */
     static juce::File getPresetFile (const juce::File& folder, const juce::String& name);
 
-    /** Rebuilds `entries`: the factory presets, then the user files in folder order. */
+    /** The list: the factory presets, then the user files in folder order. */
+    const juce::Array<PresetEntry>& getEntries() const noexcept { return presetList; }
+    /** The entry last loaded, saved or put in place of a deleted one. After a refresh that found
+        fewer files it may lie past the end of the list. */
+    int getCurrentIndex() const noexcept { return currentIndex; }
+
+    /** Reads the list again from the factory presets and the folder; the current index stays. */
     void refreshPresetList();
     /** Makes entry `index` current and applies it; out-of-range indices are ignored. */
     void loadPreset (int index);
@@ -61,11 +67,12 @@ private:
     juce::AudioProcessorValueTreeState& apvts;
     const std::vector<FactoryPreset>& factoryPresets;
     juce::File presetFolder;
+    juce::Array<PresetEntry> presetList;
+    int currentIndex = 0;
 
 public:
-    // Read by the preset bar.
-    juce::Array<PresetEntry> entries;
-    int currentIndex = 0;
+    /** The same list as getEntries(), read-only, for code written before getEntries(). */
+    const juce::Array<PresetEntry>& entries{ presetList };
 
 private:
     JUCE_DECLARE_NON_COPYABLE (PresetManager)

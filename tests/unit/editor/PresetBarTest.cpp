@@ -81,13 +81,13 @@ protected:
         return items;
     }
 
-    juce::String currentName() const { return manager->entries[manager->currentIndex].name; }
+    juce::String currentName() const { return manager->getEntries()[manager->getCurrentIndex()].name; }
 
     /** Index of the user entry called `name`, or -1. */
     int userIndexOf (const juce::String& name) const
     {
-        for (int i = 0; i < manager->entries.size(); ++i)
-            if (! manager->entries[i].isFactory && manager->entries[i].name == name)
+        for (int i = 0; i < manager->getEntries().size(); ++i)
+            if (! manager->getEntries()[i].isFactory && manager->getEntries()[i].name == name)
                 return i;
         return -1;
     }
@@ -188,7 +188,7 @@ TEST_F (PresetBarTest, ArrowsWrapAroundTheWholeListAndApplyThePreset)
             manager->loadPreset (s.from);
             set ("drive", 9.0f);
             ((*bar).*(s.button)).onClick();
-            EXPECT_EQ (manager->currentIndex, s.to) << s.from;
+            EXPECT_EQ (manager->getCurrentIndex(), s.to) << s.from;
             EXPECT_FLOAT_EQ (value ("drive"), s.drive) << s.from;
             EXPECT_EQ (bar->presetBox.getSelectedId(), s.to + 1) << s.from;
         }
@@ -201,7 +201,7 @@ TEST_F (PresetBarTest, ArrowsWrapAroundTheWholeListAndApplyThePreset)
     EXPECT_EQ (currentName(), "Low");
     EXPECT_FLOAT_EQ (value ("drive"), 6.0f);
     bar->nextButton.onClick();
-    EXPECT_EQ (manager->currentIndex, 0);
+    EXPECT_EQ (manager->getCurrentIndex(), 0);
     bar->prevButton.onClick();
     EXPECT_EQ (currentName(), "Low");
 }
@@ -210,7 +210,7 @@ TEST_F (PresetBarTest, ChoosingAnItemAppliesItButReselectingDoesNot)
 {
     open();
     bar->presetBox.setSelectedId (4, juce::sendNotificationSync);
-    EXPECT_EQ (manager->currentIndex, 3);
+    EXPECT_EQ (manager->getCurrentIndex(), 3);
     EXPECT_FLOAT_EQ (value ("drive"), 7.0f);
     EXPECT_FLOAT_EQ (value ("mode"), 2.0f);
     EXPECT_FLOAT_EQ (value ("oversampling"), 3.0f);
@@ -227,18 +227,18 @@ TEST_F (PresetBarTest, DeleteRemovesOnlyUserPresetsAndAppliesTheEntryTakingItsPl
     writePreset (folder, "B", 4.0f, 2.0f);
     writePreset (folder, "C", 6.0f, 3.0f);
     open();
-    ASSERT_EQ (manager->entries.size(), 8);
+    ASSERT_EQ (manager->getEntries().size(), 8);
 
     // The middle one of the three user presets, whatever order the folder lists them in.
     const int middle = 6;
-    const auto deletedName = manager->entries[middle].name;
-    const auto followingName = manager->entries[middle + 1].name;
-    const auto deletedFile = manager->entries[middle].file;
+    const auto deletedName = manager->getEntries()[middle].name;
+    const auto followingName = manager->getEntries()[middle + 1].name;
+    const auto deletedFile = manager->getEntries()[middle].file;
     manager->loadPreset (middle);
     bar->deleteButton.onClick();
     EXPECT_FALSE (deletedFile.exists());
-    EXPECT_EQ (manager->entries.size(), 7);
-    EXPECT_EQ (manager->currentIndex, middle);
+    EXPECT_EQ (manager->getEntries().size(), 7);
+    EXPECT_EQ (manager->getCurrentIndex(), middle);
     EXPECT_EQ (currentName(), followingName);
     EXPECT_FLOAT_EQ (value ("drive"), followingName == "A" ? 3.0f : followingName == "B" ? 4.0f : 6.0f);
     EXPECT_FALSE (boxItems().contains (deletedName));
@@ -246,37 +246,48 @@ TEST_F (PresetBarTest, DeleteRemovesOnlyUserPresetsAndAppliesTheEntryTakingItsPl
 
     // The last entry: the new last entry takes its place.
     manager->loadPreset (6);
-    const auto remainingName = manager->entries[5].name;
+    const auto remainingName = manager->getEntries()[5].name;
     bar->deleteButton.onClick();
-    EXPECT_EQ (manager->entries.size(), 6);
-    EXPECT_EQ (manager->currentIndex, 5);
+    EXPECT_EQ (manager->getEntries().size(), 6);
+    EXPECT_EQ (manager->getCurrentIndex(), 5);
     EXPECT_EQ (currentName(), remainingName);
 
     // The only user preset left (index 5): "05. Subtle Warmth" is applied.
     set ("drive", 9.0f);
     bar->deleteButton.onClick();
-    EXPECT_EQ (manager->entries.size(), 5);
-    EXPECT_EQ (manager->currentIndex, 4);
+    EXPECT_EQ (manager->getEntries().size(), 5);
+    EXPECT_EQ (manager->getCurrentIndex(), 4);
     EXPECT_FLOAT_EQ (value ("drive"), 1.8f);
     EXPECT_EQ (folder.getNumberOfChildFiles (juce::File::findFiles), 0);
 }
 
 TEST_F (PresetBarTest, DeleteOnAFactoryPresetOrAnInvalidIndexChangesNothing)
 {
+    // Indices the store cannot reach through the bar (negative ones) are refused by the store itself
+    // (PresetManagerTest); here: factory presets, and a current index left past the end of the list
+    // after its file went away outside the plug-in.
     writePreset (folder, "Keep", 3.0f, 1.0f);
+    writePreset (folder, "Gone", 4.0f, 2.0f);
     open();
-    for (int index : { 0, 4, -1, 6, 100 })
+    manager->loadPreset (6);
+    const auto keptFile = manager->getEntries()[5].file;
+    ASSERT_TRUE (manager->getEntries()[6].file.deleteFile());
+    manager->refreshPresetList();
+
+    for (int index : { 6, 0, 4 })
     {
-        manager->currentIndex = index;
+        if (index < 5)
+            manager->loadPreset (index);
+        ASSERT_EQ (manager->getCurrentIndex(), index);
         set ("drive", 9.0f);
         bar->presetBox.clear (juce::dontSendNotification);
         bar->deleteButton.onClick();
-        EXPECT_EQ (manager->entries.size(), 6) << index;
-        EXPECT_EQ (manager->currentIndex, index) << index;
+        EXPECT_EQ (manager->getEntries().size(), 6) << index;
+        EXPECT_EQ (manager->getCurrentIndex(), index) << index;
         EXPECT_FLOAT_EQ (value ("drive"), 9.0f) << index;
         EXPECT_EQ (bar->presetBox.getNumItems(), 6) << "the list is refilled: " << index;
     }
-    EXPECT_TRUE (folder.getChildFile ("Keep.qrvpreset").existsAsFile());
+    EXPECT_TRUE (keptFile.existsAsFile());
 }
 
 TEST_F (PresetBarTest, DeleteThatLeavesTheFileSaysWhy)
@@ -310,7 +321,7 @@ TEST_F (PresetBarTest, SavingWritesSelectsAndReplacesWithoutAsking)
     // The same name again replaces the file and keeps one entry.
     set ("drive", 8.0f);
     EXPECT_EQ (bar->savePresetNamed ("Warm"), "");
-    EXPECT_EQ (manager->entries.size(), 6);
+    EXPECT_EQ (manager->getEntries().size(), 6);
     EXPECT_EQ (bar->presetBox.getText(), "Warm");
     set ("drive", 1.0f);
     manager->loadPreset (userIndexOf ("Warm"));
@@ -334,7 +345,7 @@ TEST_F (PresetBarTest, RefusedSavesSayWhyAndWriteNothing)
     {
         const auto reason = bar->savePresetNamed (c.name);
         EXPECT_TRUE (reason.contains (c.reasonContains)) << c.name << ": " << reason;
-        EXPECT_EQ (manager->entries.size(), 5) << c.name;
+        EXPECT_EQ (manager->getEntries().size(), 5) << c.name;
         EXPECT_EQ (bar->presetBox.getSelectedId(), 1) << c.name;
     }
     EXPECT_EQ (folder.getNumberOfChildFiles (juce::File::findFilesAndDirectories, "*"), 0);
@@ -349,7 +360,7 @@ TEST_F (PresetBarTest, SaveReportsAFolderThatCannotBeWrittenOrDoesNotExist)
     const auto reason = bar->savePresetNamed ("Warm");
     EXPECT_TRUE (reason.contains ("could not be written")) << reason;
     EXPECT_TRUE (reason.contains (blocker.getChildFile ("Presets").getFullPathName())) << reason;
-    EXPECT_EQ (manager->entries.size(), 5);
+    EXPECT_EQ (manager->getEntries().size(), 5);
     EXPECT_EQ (bar->presetBox.getSelectedId(), 1);
 
     // No user folder at all (the platform reports none).

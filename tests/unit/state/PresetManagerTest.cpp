@@ -119,15 +119,15 @@ protected:
     juce::StringArray entryNames() const
     {
         juce::StringArray names;
-        for (const auto& entry : manager->entries)
+        for (const auto& entry : manager->getEntries())
             names.add (entry.name);
         return names;
     }
 
     int userEntryIndex (const juce::String& name) const
     {
-        for (int i = 0; i < manager->entries.size(); ++i)
-            if (! manager->entries[i].isFactory && manager->entries[i].name == name)
+        for (int i = 0; i < manager->getEntries().size(); ++i)
+            if (! manager->getEntries()[i].isFactory && manager->getEntries()[i].name == name)
                 return i;
         return -1;
     }
@@ -155,12 +155,12 @@ TEST_F (PresetManagerTest, FreshInstanceCreatesFolderAndListsFactoryPresetsInOrd
 
     EXPECT_TRUE (folder.isDirectory()); // missing parents are created as well
     EXPECT_EQ (entryNames(), factoryNames);
-    for (const auto& entry : m.entries)
+    for (const auto& entry : m.getEntries())
     {
         EXPECT_TRUE (entry.isFactory);
         EXPECT_EQ (entry.file, juce::File());
     }
-    EXPECT_EQ (m.currentIndex, 0);
+    EXPECT_EQ (m.getCurrentIndex(), 0);
 }
 
 #if JUCE_LINUX
@@ -184,22 +184,22 @@ TEST_F (PresetManagerTest, UserFilesAreListedAfterFactoryEntriesAndOtherFilesAre
 
     auto& m = makeManager();
 
-    ASSERT_EQ (m.entries.size(), 8);
+    ASSERT_EQ (m.getEntries().size(), 8);
     for (int i = 0; i < 5; ++i)
-        EXPECT_EQ (m.entries[i].name, factoryNames[i]);
+        EXPECT_EQ (m.getEntries()[i].name, factoryNames[i]);
 
     // Folder order is the platform's, so only the set of user entries is fixed.
     std::map<juce::String, juce::File> users;
-    for (int i = 5; i < m.entries.size(); ++i)
+    for (int i = 5; i < m.getEntries().size(); ++i)
     {
-        EXPECT_FALSE (m.entries[i].isFactory);
-        users[m.entries[i].name] = m.entries[i].file;
+        EXPECT_FALSE (m.getEntries()[i].isFactory);
+        users[m.getEntries()[i].name] = m.getEntries()[i].file;
     }
     const std::map<juce::String, juce::File> expected{ { "My Preset", folder.getChildFile ("My Preset.qrvpreset") },
                                                        { "a.b", folder.getChildFile ("a.b.qrvpreset") },
                                                        { ".qrvpreset", folder.getChildFile (".qrvpreset") } };
     EXPECT_EQ (users, expected);
-    EXPECT_EQ (m.currentIndex, 0);
+    EXPECT_EQ (m.getCurrentIndex(), 0);
 }
 
 TEST_F (PresetManagerTest, LoadingAFactoryPresetSetsEveryListedParameterAndLeavesBypassAlone)
@@ -273,8 +273,8 @@ TEST_F (PresetManagerTest, LoadingAFactoryPresetSetsEveryListedParameterAndLeave
 
             m.loadPreset (i);
 
-            EXPECT_EQ (m.currentIndex, i);
-            EXPECT_EQ (m.entries[i].name, table[(size_t) i].first);
+            EXPECT_EQ (m.getCurrentIndex(), i);
+            EXPECT_EQ (m.getEntries()[i].name, table[(size_t) i].first);
             expectValues (table[(size_t) i].second, table[(size_t) i].first.toStdString());
             EXPECT_EQ (value ("bypass"), bypass) << table[(size_t) i].first;
         }
@@ -291,11 +291,11 @@ TEST_F (PresetManagerTest, SavingTrimsTheNameWritesTheTreeAndSelectsTheEntry)
     const auto file = folder.getChildFile ("Warm.qrvpreset");
     ASSERT_TRUE (file.existsAsFile());
     EXPECT_EQ (filesBelow (folder), std::set<std::string>{ "Warm.qrvpreset" });
-    ASSERT_EQ (m.entries.size(), 6);
-    EXPECT_EQ (m.entries[5].name, "Warm");
-    EXPECT_FALSE (m.entries[5].isFactory);
-    EXPECT_EQ (m.entries[5].file, file);
-    EXPECT_EQ (m.currentIndex, 5);
+    ASSERT_EQ (m.getEntries().size(), 6);
+    EXPECT_EQ (m.getEntries()[5].name, "Warm");
+    EXPECT_FALSE (m.getEntries()[5].isFactory);
+    EXPECT_EQ (m.getEntries()[5].file, file);
+    EXPECT_EQ (m.getCurrentIndex(), 5);
 
     // Text layout: XML declaration with UTF-8, CR LF line ends only, root PARAMETERS without
     // attributes and one PARAM per parameter, bypass included.
@@ -342,8 +342,8 @@ TEST_F (PresetManagerTest, SavingAnExistingNameOverwritesTheSameFile)
     EXPECT_TRUE (m.savePreset ("Warm ").wasOk());
 
     EXPECT_EQ (filesBelow (folder), std::set<std::string>{ "Warm.qrvpreset" });
-    EXPECT_EQ (m.entries.size(), 6);
-    EXPECT_EQ (m.currentIndex, 5);
+    EXPECT_EQ (m.getEntries().size(), 6);
+    EXPECT_EQ (m.getCurrentIndex(), 5);
 
     set ("drive", 1.0f);
     m.loadPreset (5);
@@ -360,8 +360,8 @@ TEST_F (PresetManagerTest, SavedPresetRestoresEveryParameterIncludingBypass)
     PresetManager other (apvts, factoryPresets(), folder);
     const int index = [&]
     {
-        for (int i = 0; i < other.entries.size(); ++i)
-            if (other.entries[i].name == "Everything")
+        for (int i = 0; i < other.getEntries().size(); ++i)
+            if (other.getEntries()[i].name == "Everything")
                 return i;
         return -1;
     }();
@@ -372,7 +372,7 @@ TEST_F (PresetManagerTest, SavedPresetRestoresEveryParameterIncludingBypass)
     set ("bypass", 0.0f);
 
     other.loadPreset (index);
-    EXPECT_EQ (other.currentIndex, index);
+    EXPECT_EQ (other.getCurrentIndex(), index);
     expectValues (oddValues, "reloaded");
 }
 
@@ -382,12 +382,12 @@ TEST_F (PresetManagerTest, SavingAFactoryNameAddsAUserEntryAfterTheFactoryOne)
     EXPECT_TRUE (m.savePreset ("01. Default Preset").wasOk());
 
     EXPECT_TRUE (folder.getChildFile ("01. Default Preset.qrvpreset").existsAsFile());
-    ASSERT_EQ (m.entries.size(), 6);
-    EXPECT_TRUE (m.entries[0].isFactory);
-    EXPECT_EQ (m.entries[0].name, "01. Default Preset");
-    EXPECT_FALSE (m.entries[5].isFactory);
-    EXPECT_EQ (m.entries[5].name, "01. Default Preset");
-    EXPECT_EQ (m.currentIndex, 5);
+    ASSERT_EQ (m.getEntries().size(), 6);
+    EXPECT_TRUE (m.getEntries()[0].isFactory);
+    EXPECT_EQ (m.getEntries()[0].name, "01. Default Preset");
+    EXPECT_FALSE (m.getEntries()[5].isFactory);
+    EXPECT_EQ (m.getEntries()[5].name, "01. Default Preset");
+    EXPECT_EQ (m.getCurrentIndex(), 5);
 }
 
 TEST_F (PresetManagerTest, OrdinaryNamesAreWrittenInsideTheFolderUnchanged)
@@ -417,7 +417,7 @@ TEST_F (PresetManagerTest, OrdinaryNamesAreWrittenInsideTheFolderUnchanged)
         EXPECT_EQ (filesBelow (folder).count (c.fileName.toStdString()), 1u) << c.typed;
         const int index = userEntryIndex (c.listedName);
         EXPECT_GE (index, 5) << c.typed;
-        EXPECT_EQ (m.currentIndex, index) << c.typed;
+        EXPECT_EQ (m.getCurrentIndex(), index) << c.typed;
     }
     EXPECT_EQ (filesBelow (folder), expectedFiles);
     EXPECT_EQ (filesBelow (root.getChildFile ("Tovrinel")).size(), expectedFiles.size());
@@ -471,8 +471,8 @@ TEST_F (PresetManagerTest, NamesThatAreNotPlainFileNamesAreRefused)
         EXPECT_EQ (result.message, name.trim().isEmpty() ? juce::String ("Type a name for the preset.")
                                                          : "\"" + name.trim() + "\"" + unusableNameTail)
             << name.toStdString();
-        EXPECT_EQ (m.entries.size(), 5) << name.toStdString();
-        EXPECT_EQ (m.currentIndex, 2) << name.toStdString();
+        EXPECT_EQ (m.getEntries().size(), 5) << name.toStdString();
+        EXPECT_EQ (m.getCurrentIndex(), 2) << name.toStdString();
     }
     EXPECT_EQ (filesBelow (root), parentBefore);
     EXPECT_TRUE (filesBelow (folder).empty());
@@ -484,15 +484,15 @@ TEST_F (PresetManagerTest, WithoutAnApplicationDataFolderOnlyFactoryPresetsExist
     PresetManager m (apvts, factoryPresets(), juce::File());
 
     EXPECT_EQ (m.getPresetFolder(), juce::File());
-    EXPECT_EQ (m.entries.size(), 5);
+    EXPECT_EQ (m.getEntries().size(), 5);
     const auto result = m.savePreset ("Warm");
     EXPECT_EQ (result.reason, Reason::noUserFolder);
     EXPECT_EQ (result.message, "This system reports no folder for user presets, so presets cannot be saved.");
-    EXPECT_EQ (m.entries.size(), 5);
-    EXPECT_EQ (m.currentIndex, 0);
+    EXPECT_EQ (m.getEntries().size(), 5);
+    EXPECT_EQ (m.getCurrentIndex(), 0);
 
     m.loadPreset (3);
-    EXPECT_EQ (m.currentIndex, 3);
+    EXPECT_EQ (m.getCurrentIndex(), 3);
     EXPECT_EQ (value ("oversampling"), 3.0f);
 }
 
@@ -509,8 +509,8 @@ TEST_F (PresetManagerTest, UncreatableFolderListsFactoryPresetsAndSaveReportsThe
     const auto result = m.savePreset ("Warm"); // attempted: the write itself fails
     EXPECT_EQ (result.reason, Reason::writeFailed);
     EXPECT_EQ (result.message, "The preset could not be written to the folder " + folder.getFullPathName() + ".");
-    EXPECT_EQ (m.entries.size(), 5);
-    EXPECT_EQ (m.currentIndex, 1);
+    EXPECT_EQ (m.getEntries().size(), 5);
+    EXPECT_EQ (m.getCurrentIndex(), 1);
 }
 
 TEST_F (PresetManagerTest, FailedWriteIsReportedAndChangesNeitherTheListNorTheSelection)
@@ -547,7 +547,7 @@ TEST_F (PresetManagerTest, FailedWriteIsReportedAndChangesNeitherTheListNorTheSe
         EXPECT_EQ (result.message, "The preset could not be written to the folder " + folder.getFullPathName() + ".")
             << c.what;
         EXPECT_EQ (entryNames(), namesBefore) << c.what;
-        EXPECT_EQ (m.currentIndex, 5) << c.what;
+        EXPECT_EQ (m.getCurrentIndex(), 5) << c.what;
         EXPECT_EQ (filesBelow (root), filesBefore) << c.what << ": nothing left behind";
     }
 }
@@ -571,7 +571,7 @@ TEST_F (PresetManagerTest, ReadOnlyPresetFileIsReportedAndKept)
     EXPECT_EQ (result.reason, Reason::readOnlyFile);
     EXPECT_EQ (result.message, "The preset file " + file.getFullPathName() + " is read-only.");
     EXPECT_EQ (readBytes (file), bytes);
-    EXPECT_EQ (m.currentIndex, 2);
+    EXPECT_EQ (m.getCurrentIndex(), 2);
     (void) file.setReadOnly (false);
 }
 
@@ -612,7 +612,7 @@ TEST_F (PresetManagerTest, GoldenFileLoadsAndSavingReproducesItsTextExactly)
     ASSERT_EQ (index, 5);
 
     m.loadPreset (index);
-    EXPECT_EQ (m.currentIndex, index);
+    EXPECT_EQ (m.getCurrentIndex(), index);
     expectValues (goldenValues, "golden");
     EXPECT_EQ (apvts.state.getType().toString(), "PARAMETERS");
 
@@ -663,7 +663,7 @@ TEST_F (PresetManagerTest, BrokenFilesApplyNothingButBecomeCurrent)
         writeBytes (folder.getChildFile (name + ".qrvpreset"), bytes);
 
     auto& m = makeManager();
-    ASSERT_EQ (m.entries.size(), 5 + (int) broken.size());
+    ASSERT_EQ (m.getEntries().size(), 5 + (int) broken.size());
     ASSERT_TRUE (folder.getChildFile ("Vanished.qrvpreset").deleteFile());
 
     for (const auto& [name, bytes] : broken)
@@ -678,7 +678,7 @@ TEST_F (PresetManagerTest, BrokenFilesApplyNothingButBecomeCurrent)
         ASSERT_GE (index, 5) << name;
         m.loadPreset (index);
 
-        EXPECT_EQ (m.currentIndex, index) << name;
+        EXPECT_EQ (m.getCurrentIndex(), index) << name;
         EXPECT_EQ (current(), before) << name;
         EXPECT_EQ (apvts.state.getType().toString(), "PARAMETERS") << name;
         EXPECT_TRUE (undoManager.canUndo()) << name;
@@ -711,7 +711,7 @@ TEST_F (PresetManagerTest, OutOfRangeIndicesAreIgnored)
     for (const int index : { -1, 5, 6, std::numeric_limits<int>::min(), std::numeric_limits<int>::max() })
     {
         m.loadPreset (index);
-        EXPECT_EQ (m.currentIndex, 2) << index;
+        EXPECT_EQ (m.getCurrentIndex(), 2) << index;
         expectValues (oddValues, "index " + std::to_string (index));
     }
 }
@@ -728,11 +728,11 @@ TEST_F (PresetManagerTest, DeletingAUserPresetRemovesItsFileAndAppliesTheEntryTa
                                                                        + juce::String (drive).toStdString()
                                                                        + "\"/></PARAMETERS>");
         auto& m = makeManager();
-        ASSERT_EQ (m.entries.size(), 8);
-        const auto deletedName = m.entries[deleted].name;
-        const auto deletedFile = m.entries[deleted].file;
+        ASSERT_EQ (m.getEntries().size(), 8);
+        const auto deletedName = m.getEntries()[deleted].name;
+        const auto deletedFile = m.getEntries()[deleted].file;
         // The one after it, or for the last entry the one before it.
-        const auto nextName = m.entries[deleted == 7 ? 6 : deleted + 1].name;
+        const auto nextName = m.getEntries()[deleted == 7 ? 6 : deleted + 1].name;
         m.loadPreset (deleted);
         set ("drive", 9.0f);
 
@@ -742,18 +742,18 @@ TEST_F (PresetManagerTest, DeletingAUserPresetRemovesItsFileAndAppliesTheEntryTa
         EXPECT_EQ (result.message, "") << deleted;
         EXPECT_FALSE (deletedFile.exists()) << deleted;
         EXPECT_EQ (filesBelow (folder).size(), 2u) << deleted;
-        EXPECT_EQ (m.entries.size(), 7) << deleted;
+        EXPECT_EQ (m.getEntries().size(), 7) << deleted;
         EXPECT_EQ (userEntryIndex (deletedName), -1) << deleted;
-        EXPECT_EQ (m.currentIndex, juce::jmin (deleted, 6)) << deleted;
-        EXPECT_EQ (m.entries[m.currentIndex].name, nextName) << deleted;
+        EXPECT_EQ (m.getCurrentIndex(), juce::jmin (deleted, 6)) << deleted;
+        EXPECT_EQ (m.getEntries()[m.getCurrentIndex()].name, nextName) << deleted;
         EXPECT_FLOAT_EQ (value ("drive"), drives.at (nextName)) << deleted;
     }
 
     // The last user preset gone: the last factory preset takes its place.
     auto& m = makeManager();
-    while (m.entries.size() > 5)
+    while (m.getEntries().size() > 5)
         ASSERT_TRUE (m.deletePreset (5).wasOk());
-    EXPECT_EQ (m.currentIndex, 4);
+    EXPECT_EQ (m.getCurrentIndex(), 4);
     EXPECT_FLOAT_EQ (value ("drive"), 1.8f);
     EXPECT_TRUE (filesBelow (folder).empty());
 }
@@ -766,7 +766,7 @@ TEST_F (PresetManagerTest, DeletingAFileThatIsAlreadyGoneDropsItsEntry)
 
     EXPECT_TRUE (m.deletePreset (5).wasOk());
     EXPECT_EQ (entryNames(), factoryNames);
-    EXPECT_EQ (m.currentIndex, 4);
+    EXPECT_EQ (m.getCurrentIndex(), 4);
 }
 
 TEST_F (PresetManagerTest, DeletingAFactoryEntryOrAMissingIndexIsRefusedAndChangesNothing)
@@ -781,8 +781,8 @@ TEST_F (PresetManagerTest, DeletingAFactoryEntryOrAMissingIndexIsRefusedAndChang
         const auto result = m.deletePreset (index);
         EXPECT_EQ (result.reason, Reason::notAUserPreset) << index;
         EXPECT_EQ (result.message, "Only user presets can be deleted.") << index;
-        EXPECT_EQ (m.entries.size(), 6) << index;
-        EXPECT_EQ (m.currentIndex, 5) << index;
+        EXPECT_EQ (m.getEntries().size(), 6) << index;
+        EXPECT_EQ (m.getCurrentIndex(), 5) << index;
         EXPECT_FLOAT_EQ (value ("drive"), 9.0f) << index;
     }
     EXPECT_EQ (filesBelow (folder), std::set<std::string>{ "Keep.qrvpreset" });
@@ -812,8 +812,8 @@ TEST_F (PresetManagerTest, PresetThatCannotBeDeletedIsReportedAndKeepsItsPlace)
         EXPECT_EQ (result.message, "The preset file " + file.getFullPathName() + " could not be deleted.")
             << withContent;
         EXPECT_TRUE (file.isDirectory()) << withContent;
-        EXPECT_EQ (m.entries.size(), 6) << withContent;
-        EXPECT_EQ (m.currentIndex, 5) << withContent;
+        EXPECT_EQ (m.getEntries().size(), 6) << withContent;
+        EXPECT_EQ (m.getCurrentIndex(), 5) << withContent;
         EXPECT_FLOAT_EQ (value ("drive"), 9.0f) << withContent;
     }
 }
