@@ -1,7 +1,7 @@
 // The modal windows on a real (virtual) display: the save dialog answered with Return and
-// Escape, the alert after a refused save, the dialog closing with the editor, and the about box
-// opened by a click on the header. Keys and clicks go in through the window's peer, the way the
-// windowing system delivers them.
+// Escape, the alerts after a refused save or a failed delete, the dialog closing with the editor,
+// and the about box opened by a click on the header. Keys and clicks go in through the window's
+// peer, the way the windowing system delivers them.
 
 #include "editor/PluginEditor.h"
 #include "plugin/ParameterLayout.h"
@@ -179,6 +179,33 @@ TEST_F (SaveDialog, RefusedNameShowsAnAlertWithTheReason)
     pumpUntil ([alert] { return alert->isShowing(); });
     press (*alert, juce::KeyPress (juce::KeyPress::returnKey));
     EXPECT_TRUE (pumpUntil ([] { return findAlert ("Preset Not Saved") == nullptr; }));
+    EXPECT_EQ (numModal(), 0);
+}
+
+TEST_F (SaveDialog, DeleteThatLeavesTheFileShowsAnAlertWithTheReason)
+{
+    // DEL with a factory preset current: nothing to delete, nothing to say.
+    rig.bar->deleteButton.triggerClick();
+    pumpMessages (100);
+    EXPECT_EQ (numModal(), 0);
+
+    // A user preset whose file has become a folder that cannot be removed.
+    const auto file = rig.folder.getChildFile ("Stuck.qrvpreset");
+    ASSERT_TRUE (file.replaceWithText ("<PARAMETERS/>"));
+    rig.manager->refreshPresetList();
+    rig.manager->loadPreset (5);
+    ASSERT_TRUE (file.deleteFile() && file.getChildFile ("inside").createDirectory());
+
+    rig.bar->deleteButton.triggerClick();
+    ASSERT_TRUE (pumpUntil ([] { return findAlert ("Preset Not Deleted") != nullptr; }));
+    auto* alert = findAlert ("Preset Not Deleted");
+    EXPECT_TRUE (alert->isCurrentlyModal());
+    EXPECT_EQ (messageOf (*alert), "The preset file " + file.getFullPathName() + " could not be deleted.");
+    EXPECT_TRUE (file.isDirectory());
+
+    pumpUntil ([alert] { return alert->isShowing(); });
+    press (*alert, juce::KeyPress (juce::KeyPress::returnKey));
+    EXPECT_TRUE (pumpUntil ([] { return findAlert ("Preset Not Deleted") == nullptr; }));
     EXPECT_EQ (numModal(), 0);
 }
 
