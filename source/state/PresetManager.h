@@ -52,7 +52,7 @@ public:
     /** Makes entry `index` current and applies it; out-of-range indices are ignored. */
     void loadPreset (int index);
     /** Writes the current state as the user preset `name` (trimmed), replacing a file of that
-        name, and selects it. On failure nothing is selected and the result says why. */
+        name, and selects it. On failure the selection stays and the result says why. */
     PresetResult savePreset (const juce::String& name);
 
     /** Deletes the file of user preset `index`, refreshes the list and selects and applies the
