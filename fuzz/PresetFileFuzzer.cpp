@@ -24,14 +24,15 @@ extern "C" int LLVMFuzzerTestOneInput (const std::uint8_t* data, std::size_t siz
 
     PresetManager manager (p.apvts, factoryPresets(), folder);
     int index = -1;
-    for (int i = 0; i < manager.entries.size(); ++i)
-        if (! manager.entries[i].isFactory && manager.entries[i].name == "Fuzzed")
+    const auto& entries = manager.getEntries();
+    for (int i = 0; i < entries.size(); ++i)
+        if (! entries[i].isFactory && entries[i].name == "Fuzzed")
             index = i;
     if (index < 0)
         qrvfuzz::fail ("the preset file is not listed");
 
     manager.loadPreset (index);
-    if (manager.currentIndex != index)
+    if (manager.getCurrentIndex() != index)
         qrvfuzz::fail ("loading did not make the preset current");
 
     qrvfuzz::checkProcessorIsSound();

@@ -13,14 +13,6 @@ void styleButton (juce::TextButton& button, const juce::String& text, juce::Colo
     button.setColour (juce::TextButton::buttonColourId, fill);
     button.setColour (juce::TextButton::textColourOffId, buttonText);
 }
-
-/** The file a preset of this (trimmed, usable) name is written to. Built from the folder's full
-    path, as the manager does, so that a leading '~' stays part of the name. */
-juce::File presetFileFor (const juce::File& folder, const juce::String& name)
-{
-    return juce::File (juce::File::addTrailingSeparator (folder.getFullPathName()) + name
-                       + PresetManager::fileExtension);
-}
 } // namespace
 
 PresetBar::PresetBar (PresetManager& manager, juce::UndoManager& undo, juce::LookAndFeel* barLookAndFeel)
@@ -58,7 +50,7 @@ PresetBar::PresetBar (PresetManager& manager, juce::UndoManager& undo, juce::Loo
     addAndMakeVisible (redoButton);
 
     saveButton.onClick = [this] { showSaveDialog(); };
-    deleteButton.onClick = [this] { deleteCurrentPreset(); };
+    deleteButton.onClick = [this] { showFailure ("Preset Not Deleted", deleteCurrentPreset()); };
     undoButton.onClick = [this] { undoManager.undo(); };
     redoButton.onClick = [this] { undoManager.redo(); };
 
@@ -82,37 +74,26 @@ void PresetBar::refreshPresetBox()
 {
     presetBox.clear (juce::dontSendNotification);
 
-    for (int i = 0; i < presetManager.entries.size(); ++i)
-        presetBox.addItem (presetManager.entries.getReference (i).name, i + 1);
+    const auto& entries = presetManager.getEntries();
+    for (int i = 0; i < entries.size(); ++i)
+        presetBox.addItem (entries.getReference (i).name, i + 1);
 
-    presetBox.setSelectedId (presetManager.currentIndex + 1, juce::dontSendNotification);
+    presetBox.setSelectedId (presetManager.getCurrentIndex() + 1, juce::dontSendNotification);
 }
 
 void PresetBar::stepPreset (int delta)
 {
-    const int n = presetManager.entries.size();
+    const int n = presetManager.getEntries().size();
     if (n > 0)
-        presetManager.loadPreset (((presetManager.currentIndex + delta) % n + n) % n);
+        presetManager.loadPreset (((presetManager.getCurrentIndex() + delta) % n + n) % n);
     refreshPresetBox();
 }
 
-void PresetBar::deleteCurrentPreset()
+juce::String PresetBar::deleteCurrentPreset()
 {
-    auto& entries = presetManager.entries;
-    const int i = presetManager.currentIndex;
-
-    if ((unsigned int) i < (unsigned int) entries.size() && ! entries.getReference (i).isFactory)
-    {
-        (void) entries.getReference (i).file.deleteFile();
-        presetManager.refreshPresetList();
-
-        const int m = entries.size();
-        presetManager.currentIndex = juce::jmin (i, juce::jmax (m - 1, 0));
-        if (m > 0)
-            presetManager.loadPreset (presetManager.currentIndex);
-    }
-
+    const auto result = presetManager.deletePreset (presetManager.getCurrentIndex());
     refreshPresetBox();
+    return result.reason == PresetResult::Reason::deleteFailed ? result.message : juce::String();
 }
 
 void PresetBar::showSaveDialog()
@@ -157,54 +138,25 @@ void PresetBar::saveDialogFinished (int result)
     if (result != 1)
         return;
 
-    const auto problem = savePresetNamed (name);
-    if (problem.isNotEmpty())
+    showFailure ("Preset Not Saved", savePresetNamed (name));
+}
+
+void PresetBar::showFailure (const juce::String& title, const juce::String& reason)
+{
+    if (reason.isNotEmpty())
         failureMessage = juce::AlertWindow::showScopedAsync (juce::MessageBoxOptions()
                                                                  .withIconType (juce::MessageBoxIconType::WarningIcon)
-                                                                 .withTitle ("Preset Not Saved")
-                                                                 .withMessage (problem)
+                                                                 .withTitle (title)
+                                                                 .withMessage (reason)
                                                                  .withButton ("OK"),
                                                              nullptr);
 }
 
 juce::String PresetBar::savePresetNamed (const juce::String& name)
 {
-    const auto trimmed = name.trim();
-    const auto& folder = presetManager.getPresetFolder();
-    juce::String problem;
-
-    if (trimmed.isEmpty())
-        problem = "Type a name for the preset.";
-    else if (! PresetManager::isUsableName (trimmed))
-        problem = "\"" + trimmed
-                  + "\" cannot be used as a file name.\n\n"
-                    "Leave out these characters: / \\ : * ? \" < > | (and control characters). The names \".\", "
-                    "\"..\", CON, NUL and other device names are reserved.";
-    else if (folder == juce::File())
-        problem = "This system reports no folder for user presets, so presets cannot be saved.";
-    else
-    {
-        const auto file = presetFileFor (folder, trimmed);
-
-        if (file.existsAsFile() && ! file.hasWriteAccess())
-            problem = "The preset file " + file.getFullPathName() + " is read-only.";
-        else if (! presetManager.savePreset (trimmed))
-            problem = "The current settings could not be stored.";
-        else
-        {
-            // The manager does not report a failed write: check that the file is there and listed.
-            const int current = presetManager.currentIndex;
-            const bool listed = juce::isPositiveAndBelow (current, presetManager.entries.size())
-                                && ! presetManager.entries.getReference (current).isFactory
-                                && presetManager.entries.getReference (current).name == trimmed;
-
-            if (! file.existsAsFile() || ! listed)
-                problem = "The preset could not be written to the folder " + folder.getFullPathName() + ".";
-        }
-    }
-
+    const auto result = presetManager.savePreset (name);
     refreshPresetBox();
-    return problem;
+    return result.message;
 }
 
 void PresetBar::resized()

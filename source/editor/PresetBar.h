@@ -22,12 +22,14 @@ public:
     void showSaveDialog();
 
     /** Saves the current settings as the user preset `name` and refills the list. Returns an
-        empty string on success, else the reason the preset was not saved, for the user. */
+        empty string on success, else the store's reason the preset was not saved, for the user. */
     juce::String savePresetNamed (const juce::String& name);
 
-    /** Deletes the current user preset's file and applies the entry that takes its place.
-        Factory presets are never deleted. Refills the list. */
-    void deleteCurrentPreset();
+    /** Deletes the current user preset and applies the entry that takes its place (see
+        PresetManager::deletePreset), then refills the list. With a factory preset current it
+        does nothing. Returns an empty string, else the store's reason the file is still there,
+        for the user. */
+    juce::String deleteCurrentPreset();
 
     /** Applies the previous (-1) or next (+1) entry, wrapping around the whole list. */
     void stepPreset (int delta);
@@ -50,9 +52,10 @@ public:
 
 private:
     void saveDialogFinished (int result);
+    void showFailure (const juce::String& title, const juce::String& reason);
 
     std::unique_ptr<juce::AlertWindow> saveDialog;
-    juce::ScopedMessageBox failureMessage; // "Preset Not Saved", closed with the bar
+    juce::ScopedMessageBox failureMessage; // "Preset Not Saved" or "Preset Not Deleted", closed with the bar
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PresetBar)
 };

@@ -1,6 +1,6 @@
 #include "ZoomSetting.h"
 
-#include "state/PresetManager.h"
+#include "state/UserFolder.h"
 
 #include <algorithm>
 
@@ -17,7 +17,7 @@ bool ZoomSetting::isChoice (int percent) noexcept
 
 juce::File ZoomSetting::getDefaultFile()
 {
-    const auto folder = PresetManager::getUserDataFolder();
+    const auto folder = UserFolder::get();
     return folder == juce::File() ? juce::File() : folder.getChildFile ("Editor.settings");
 }
 

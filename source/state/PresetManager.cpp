@@ -1,6 +1,7 @@
 #include "PresetManager.h"
 
 #include "state/StoredParameters.h"
+#include "state/UserFolder.h"
 
 namespace
 {
@@ -35,17 +36,9 @@ PresetManager::PresetManager (juce::AudioProcessorValueTreeState& tree, const st
     refreshPresetList();
 }
 
-juce::File PresetManager::getUserDataFolder()
-{
-    const auto base = juce::File::getSpecialLocation (juce::File::userApplicationDataDirectory);
-    if (base == juce::File())
-        return {};
-    return base.getChildFile ("Tovrinel").getChildFile ("QRV-HMX07");
-}
-
 juce::File PresetManager::getDefaultPresetFolder()
 {
-    const auto folder = getUserDataFolder();
+    const auto folder = UserFolder::get();
     return folder == juce::File() ? juce::File() : folder.getChildFile ("Presets");
 }
 
@@ -64,12 +57,18 @@ bool PresetManager::isUsableName (const juce::String& name)
     return true;
 }
 
+juce::File PresetManager::getPresetFile (const juce::File& folder, const juce::String& name)
+{
+    // Not folder.getChildFile, which would read a leading '~' as the home folder.
+    return juce::File (juce::File::addTrailingSeparator (folder.getFullPathName()) + name + fileExtension);
+}
+
 void PresetManager::refreshPresetList()
 {
-    entries.clear();
+    presetList.clear();
 
     for (const auto& preset : factoryPresets)
-        entries.add ({ preset.name, true, {} });
+        presetList.add ({ preset.name, true, {} });
 
     if (presetFolder == juce::File() || ! presetFolder.isDirectory())
         return;
@@ -80,17 +79,17 @@ void PresetManager::refreshPresetList()
         // "x.qrvpreset" lists as "x"; a file named exactly ".qrvpreset" keeps its whole name.
         const auto fileName = file.getFileName();
         const int lastDot = fileName.lastIndexOfChar ('.');
-        entries.add ({ lastDot > 0 ? fileName.substring (0, lastDot) : fileName, false, file });
+        presetList.add ({ lastDot > 0 ? fileName.substring (0, lastDot) : fileName, false, file });
     }
 }
 
 void PresetManager::loadPreset (int index)
 {
-    if ((unsigned int) index >= (unsigned int) entries.size())
+    if ((unsigned int) index >= (unsigned int) presetList.size())
         return;
 
     currentIndex = index;
-    const auto entry = entries.getReference (index);
+    const auto entry = presetList.getReference (index);
 
     if (entry.isFactory)
     {
@@ -112,32 +111,75 @@ void PresetManager::loadPreset (int index)
         apvts.replaceState (juce::ValueTree::fromXml (*stored.tree));
 }
 
-bool PresetManager::savePreset (const juce::String& name)
+PresetResult PresetManager::savePreset (const juce::String& name)
 {
+    using Reason = PresetResult::Reason;
     const auto trimmed = name.trim();
-    if (trimmed.isEmpty() || presetFolder == juce::File() || ! isUsableName (trimmed))
-        return false;
 
-    // Built from the folder's full path: getChildFile would read a leading '~' as a home folder.
-    const auto fileName = trimmed + fileExtension;
-    const juce::File file (juce::File::addTrailingSeparator (presetFolder.getFullPathName()) + fileName);
-    if (file.getParentDirectory() != presetFolder || file.getFileName() != fileName)
-        return false;
+    if (trimmed.isEmpty())
+        return PresetResult::fail (Reason::blankName, "Type a name for the preset.");
+
+    const auto unusable = [&trimmed]
+    {
+        return PresetResult::fail (Reason::unusableName,
+                                   "\"" + trimmed
+                                       + "\" cannot be used as a file name.\n\n"
+                                         "Leave out these characters: / \\ : * ? \" < > | (and control characters). "
+                                         "The names \".\", \"..\", CON, NUL and other device names are reserved.");
+    };
+    if (! isUsableName (trimmed))
+        return unusable();
+
+    if (presetFolder == juce::File())
+        return PresetResult::fail (Reason::noUserFolder,
+                                   "This system reports no folder for user presets, so presets cannot be saved.");
+
+    const auto file = getPresetFile (presetFolder, trimmed);
+    if (file.getParentDirectory() != presetFolder || file.getFileName() != trimmed + fileExtension)
+        return unusable();
+
+    if (file.existsAsFile() && ! file.hasWriteAccess())
+        return PresetResult::fail (Reason::readOnlyFile,
+                                   "The preset file " + file.getFullPathName() + " is read-only.");
 
     const auto state = apvts.copyState();
-    if (! state.isValid())
-        return false;
-    const auto xml = state.createXml();
+    const auto xml = state.isValid() ? state.createXml() : nullptr;
     if (xml == nullptr)
-        return false;
+        return PresetResult::fail (Reason::stateNotStored, "The current settings could not be stored.");
 
-    // A failed write is not reported: the list simply does not gain the entry.
-    (void) xml->writeTo (file, juce::XmlElement::TextFormat());
+    const auto notWritten = PresetResult::fail (Reason::writeFailed, "The preset could not be written to the folder "
+                                                                         + presetFolder.getFullPathName() + ".");
+    if (! xml->writeTo (file, juce::XmlElement::TextFormat()))
+        return notWritten;
+
     refreshPresetList();
-
-    for (int i = 0; i < entries.size(); ++i)
-        if (! entries.getReference (i).isFactory && entries.getReference (i).name == trimmed)
+    for (int i = 0; i < presetList.size(); ++i)
+    {
+        if (! presetList.getReference (i).isFactory && presetList.getReference (i).name == trimmed)
+        {
             currentIndex = i;
+            return PresetResult::ok();
+        }
+    }
+    return notWritten;
+}
 
-    return true;
+PresetResult PresetManager::deletePreset (int index)
+{
+    using Reason = PresetResult::Reason;
+    if (! juce::isPositiveAndBelow (index, presetList.size()) || presetList.getReference (index).isFactory)
+        return PresetResult::fail (Reason::notAUserPreset, "Only user presets can be deleted.");
+
+    // A folder that has taken the file's name is not the preset: it is left alone.
+    const auto file = presetList.getReference (index).file;
+    if (file.isDirectory() || ! file.deleteFile())
+        return PresetResult::fail (Reason::deleteFailed,
+                                   "The preset file " + file.getFullPathName() + " could not be deleted.");
+
+    refreshPresetList();
+    const int count = presetList.size();
+    currentIndex = juce::jmin (index, juce::jmax (count - 1, 0));
+    if (count > 0)
+        loadPreset (currentIndex);
+    return PresetResult::ok();
 }

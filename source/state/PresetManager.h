@@ -1,6 +1,7 @@
 #pragma once
 
 #include "state/FactoryPreset.h"
+#include "state/PresetResult.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
@@ -25,13 +26,8 @@ public:
     PresetManager (juce::AudioProcessorValueTreeState& apvts, const std::vector<FactoryPreset>& factory,
                    const juce::File& folder);
 
-    /** The plug-in's per-user folder, <user application data>/Tovrinel/QRV-HMX07, which holds
-        the preset folder and the editor's settings; an empty File when the platform reports no
+    /** <user folder>/Presets (see UserFolder.h), or an empty File when the platform reports no
         application data folder. */
-    static juce::File getUserDataFolder();
-
-    /** <user application data>/Tovrinel/QRV-HMX07/Presets, or an empty File when the
-        platform reports no application data folder. */
     static juce::File getDefaultPresetFolder();
 
     const std::vector<FactoryPreset>& getFactoryPresets() const noexcept { return factoryPresets; }
@@ -41,13 +37,29 @@ public:
         characters that common file systems refuse and no reserved device name. */
     static bool isUsableName (const juce::String& name);
 
-    /** Rebuilds `entries`: the factory presets, then the user files in folder order. */
+    /** The file the user preset `name` (trimmed, usable) is kept in: <folder>/<name>.qrvpreset,
+        built from the folder's full path so that a leading '~' stays part of the name. */
+    static juce::File getPresetFile (const juce::File& folder, const juce::String& name);
+
+    /** The list: the factory presets, then the user files in folder order. */
+    const juce::Array<PresetEntry>& getEntries() const noexcept { return presetList; }
+    /** The entry last loaded, saved or put in place of a deleted one. After a refresh that found
+        fewer files it may lie past the end of the list. */
+    int getCurrentIndex() const noexcept { return currentIndex; }
+
+    /** Reads the list again from the factory presets and the folder; the current index stays. */
     void refreshPresetList();
     /** Makes entry `index` current and applies it; out-of-range indices are ignored. */
     void loadPreset (int index);
-    /** Writes the current state as the user preset `name` (trimmed) and selects it. False when
-        nothing was attempted: blank or unusable name, no user folder, no state. */
-    bool savePreset (const juce::String& name);
+    /** Writes the current state as the user preset `name` (trimmed), replacing a file of that
+        name, and selects it. On failure the selection stays and the result says why. */
+    PresetResult savePreset (const juce::String& name);
+
+    /** Deletes the file of user preset `index`, refreshes the list and selects and applies the
+        entry that takes its place (the next one, else the new last one). Factory entries and
+        indices out of range are refused; a file that stays is reported. Either way, a refused or
+        failed delete changes nothing. */
+    PresetResult deletePreset (int index);
 
     const juce::File& getPresetFolder() const noexcept { return presetFolder; }
 
@@ -55,11 +67,12 @@ private:
     juce::AudioProcessorValueTreeState& apvts;
     const std::vector<FactoryPreset>& factoryPresets;
     juce::File presetFolder;
+    juce::Array<PresetEntry> presetList;
+    int currentIndex = 0;
 
 public:
-    // Read by the preset bar, which also sets currentIndex after deleting a file.
-    juce::Array<PresetEntry> entries;
-    int currentIndex = 0;
+    /** The same list as getEntries(), read-only, for code written before getEntries(). */
+    const juce::Array<PresetEntry>& entries{ presetList };
 
 private:
     JUCE_DECLARE_NON_COPYABLE (PresetManager)

@@ -1,16 +1,15 @@
 // The modal windows on a real (virtual) display: the save dialog answered with Return and
-// Escape, the alert after a refused save, the dialog closing with the editor, and the about box
-// opened by a click on the header. Keys and clicks go in through the window's peer, the way the
-// windowing system delivers them.
+// Escape, the alerts after a refused save or a failed delete, the dialog closing with the editor,
+// and the about box opened by a click on the header. Keys and clicks go in through the window's
+// peer, the way the windowing system delivers them.
 
-#include "plugin/FactoryPresets.h"
 #include "editor/PluginEditor.h"
-#include "editor/QRVLookAndFeel.h"
 #include "plugin/ParameterLayout.h"
 #include "plugin/PluginProcessor.h"
 #include "editor/PresetBar.h"
 #include "support/EditorTestSupport.h"
 #include "support/MessagePump.h"
+#include "support/PresetBarRig.h"
 
 #include <gtest/gtest.h>
 
@@ -81,32 +80,26 @@ class SaveDialog : public testing::Test
 protected:
     void SetUp() override
     {
-        folder = juce::File::getSpecialLocation (juce::File::tempDirectory)
-                     .getNonexistentChildFile ("qrv-save-dialog-", "", false);
-        ASSERT_TRUE (folder.createDirectory());
-        manager = std::make_unique<PresetManager> (processor.apvts, factoryPresets(), folder);
-        bar = std::make_unique<PresetBar> (*manager, processor.undoManager, &lookAndFeel);
-        bar->setBounds (100, 100, 240, 56);
-        bar->addToDesktop (0);
-        bar->setVisible (true);
+        rig.open();
+        rig.bar->setBounds (100, 100, 240, 56);
+        rig.bar->addToDesktop (0);
+        rig.bar->setVisible (true);
         pumpMessages (50);
     }
 
     void TearDown() override
     {
         closeAllModals();
-        bar.reset();
-        manager.reset();
+        rig.close();
         pumpMessages (20);
-        (void) folder.deleteRecursively();
     }
 
     /** Clicks SAVE and returns the dialog that opened. */
     juce::AlertWindow* openDialog()
     {
-        bar->saveButton.triggerClick();
-        pumpUntil ([this] { return bar->getSaveDialog() != nullptr; });
-        auto* dialog = bar->getSaveDialog();
+        rig.bar->saveButton.triggerClick();
+        pumpUntil ([this] { return rig.bar->getSaveDialog() != nullptr; });
+        auto* dialog = rig.bar->getSaveDialog();
         EXPECT_NE (dialog, nullptr);
         if (dialog != nullptr)
             pumpUntil ([dialog] { return dialog->isShowing(); });
@@ -114,10 +107,7 @@ protected:
     }
 
     QRVHmx07AudioProcessor processor;
-    QRVLookAndFeel lookAndFeel;
-    juce::File folder;
-    std::unique_ptr<PresetManager> manager;
-    std::unique_ptr<PresetBar> bar;
+    qrvtest::PresetBarRig rig{ processor.apvts, processor.undoManager };
 };
 
 TEST_F (SaveDialog, OpensModalWithThePrefilledName)
@@ -135,9 +125,9 @@ TEST_F (SaveDialog, OpensModalWithThePrefilledName)
         << "the name field takes the keyboard";
 
     // SAVE again while it is open brings the same dialog forward instead of a second one.
-    bar->saveButton.triggerClick();
+    rig.bar->saveButton.triggerClick();
     pumpMessages (50);
-    EXPECT_EQ (bar->getSaveDialog(), dialog);
+    EXPECT_EQ (rig.bar->getSaveDialog(), dialog);
     EXPECT_EQ (numModal(), 1);
 }
 
@@ -149,10 +139,10 @@ TEST_F (SaveDialog, ReturnSavesTheTypedNameAndSelectsIt)
     EXPECT_EQ (dialog->getTextEditorContents ("name"), "Bass Glue");
     press (*dialog, juce::KeyPress (juce::KeyPress::returnKey));
 
-    ASSERT_TRUE (pumpUntil ([this] { return bar->getSaveDialog() == nullptr; }));
+    ASSERT_TRUE (pumpUntil ([this] { return rig.bar->getSaveDialog() == nullptr; }));
     pumpMessages (50);
-    EXPECT_TRUE (folder.getChildFile ("Bass Glue.qrvpreset").existsAsFile());
-    EXPECT_EQ (bar->presetBox.getText(), "Bass Glue");
+    EXPECT_TRUE (rig.folder.getChildFile ("Bass Glue.qrvpreset").existsAsFile());
+    EXPECT_EQ (rig.bar->presetBox.getText(), "Bass Glue");
     EXPECT_EQ (numModal(), 0);
     EXPECT_EQ (findAlert ("Preset Not Saved"), nullptr);
 }
@@ -164,10 +154,10 @@ TEST_F (SaveDialog, EscapeCancelsWithoutSaving)
     type (*dialog, "Never");
     press (*dialog, juce::KeyPress (juce::KeyPress::escapeKey));
 
-    ASSERT_TRUE (pumpUntil ([this] { return bar->getSaveDialog() == nullptr; }));
+    ASSERT_TRUE (pumpUntil ([this] { return rig.bar->getSaveDialog() == nullptr; }));
     pumpMessages (50);
-    EXPECT_EQ (folder.getNumberOfChildFiles (juce::File::findFilesAndDirectories), 0);
-    EXPECT_EQ (bar->presetBox.getText(), "01. Default Preset");
+    EXPECT_EQ (rig.folder.getNumberOfChildFiles (juce::File::findFilesAndDirectories), 0);
+    EXPECT_EQ (rig.bar->presetBox.getText(), "01. Default Preset");
     EXPECT_EQ (numModal(), 0);
 }
 
@@ -182,8 +172,8 @@ TEST_F (SaveDialog, RefusedNameShowsAnAlertWithTheReason)
     auto* alert = findAlert ("Preset Not Saved");
     EXPECT_TRUE (alert->isCurrentlyModal());
     EXPECT_TRUE (messageOf (*alert).contains ("\"a/b\" cannot be used as a file name")) << messageOf (*alert);
-    EXPECT_EQ (bar->getSaveDialog(), nullptr);
-    EXPECT_EQ (folder.getNumberOfChildFiles (juce::File::findFilesAndDirectories), 0);
+    EXPECT_EQ (rig.bar->getSaveDialog(), nullptr);
+    EXPECT_EQ (rig.folder.getNumberOfChildFiles (juce::File::findFilesAndDirectories), 0);
 
     // Its one button answers Return.
     pumpUntil ([alert] { return alert->isShowing(); });
@@ -192,25 +182,52 @@ TEST_F (SaveDialog, RefusedNameShowsAnAlertWithTheReason)
     EXPECT_EQ (numModal(), 0);
 }
 
+TEST_F (SaveDialog, DeleteThatLeavesTheFileShowsAnAlertWithTheReason)
+{
+    // DEL with a factory preset current: nothing to delete, nothing to say.
+    rig.bar->deleteButton.triggerClick();
+    pumpMessages (100);
+    EXPECT_EQ (numModal(), 0);
+
+    // A user preset whose file has become a folder that cannot be removed.
+    const auto file = rig.folder.getChildFile ("Stuck.qrvpreset");
+    ASSERT_TRUE (file.replaceWithText ("<PARAMETERS/>"));
+    rig.manager->refreshPresetList();
+    rig.manager->loadPreset (5);
+    ASSERT_TRUE (file.deleteFile() && file.getChildFile ("inside").createDirectory());
+
+    rig.bar->deleteButton.triggerClick();
+    ASSERT_TRUE (pumpUntil ([] { return findAlert ("Preset Not Deleted") != nullptr; }));
+    auto* alert = findAlert ("Preset Not Deleted");
+    EXPECT_TRUE (alert->isCurrentlyModal());
+    EXPECT_EQ (messageOf (*alert), "The preset file " + file.getFullPathName() + " could not be deleted.");
+    EXPECT_TRUE (file.isDirectory());
+
+    pumpUntil ([alert] { return alert->isShowing(); });
+    press (*alert, juce::KeyPress (juce::KeyPress::returnKey));
+    EXPECT_TRUE (pumpUntil ([] { return findAlert ("Preset Not Deleted") == nullptr; }));
+    EXPECT_EQ (numModal(), 0);
+}
+
 TEST_F (SaveDialog, ClosesWithTheBarAndItsLateAnswerIsIgnored)
 {
     // The host closes the editor while the dialog is open.
     ASSERT_NE (openDialog(), nullptr);
-    bar.reset();
+    rig.bar.reset();
     EXPECT_TRUE (pumpUntil ([] { return numModal() == 0 && findAlert ("Save Preset") == nullptr; }));
 
     // Save was pressed, but the bar goes before the answer is delivered.
-    bar = std::make_unique<PresetBar> (*manager, processor.undoManager, &lookAndFeel);
-    bar->addToDesktop (0);
-    bar->setVisible (true);
+    rig.openBar();
+    rig.bar->addToDesktop (0);
+    rig.bar->setVisible (true);
     auto* dialog = openDialog();
     ASSERT_NE (dialog, nullptr);
     dialog->getTextEditor ("name")->setText ("Late");
     dialog->exitModalState (1);
-    bar.reset();
+    rig.bar.reset();
     pumpMessages (200);
     EXPECT_EQ (numModal(), 0);
-    EXPECT_FALSE (folder.getChildFile ("Late.qrvpreset").exists());
+    EXPECT_FALSE (rig.folder.getChildFile ("Late.qrvpreset").exists());
 }
 
 /** The plug-in's editor in its own window. */

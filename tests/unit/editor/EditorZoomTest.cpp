@@ -3,6 +3,7 @@
 
 #include "editor/Palette.h"
 #include "editor/ZoomSetting.h"
+#include "state/UserFolder.h"
 #include "support/EditorTestSupport.h"
 #include "support/ImageChecks.h"
 
@@ -50,6 +51,7 @@ protected:
 
 TEST_F (EditorZoom, SettingsFileLivesBesideThePresetFolder)
 {
+    EXPECT_EQ (settingsFile(), UserFolder::get().getChildFile ("Editor.settings"));
     EXPECT_EQ (settingsFile().getParentDirectory(), PresetManager::getDefaultPresetFolder().getParentDirectory());
     EXPECT_TRUE (settingsFile().isAChildOf (home.folder)) << "tests keep to their own home folder";
 }

@@ -1,5 +1,6 @@
 #include "plugin/FactoryPresets.h"
 #include "state/PresetManager.h"
+#include "state/UserFolder.h"
 #include "plugin/ParameterTreeOwner.h"
 #include "TestPaths.h"
 
@@ -7,10 +8,13 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <limits>
 #include <map>
 #include <set>
 #include <string>
+
+#include <unistd.h>
 
 namespace
 {
@@ -21,6 +25,12 @@ const juce::StringArray factoryNames{ "01. Default Preset", "02. Midbass Glue", 
                                       "05. Subtle Warmth" };
 
 using Values = std::map<std::string, float>;
+using Reason = PresetResult::Reason;
+
+/** What the person reads after the quoted name when a name cannot be used. */
+const juce::String unusableNameTail = " cannot be used as a file name.\n\n"
+                                      "Leave out these characters: / \\ : * ? \" < > | (and control characters). "
+                                      "The names \".\", \"..\", CON, NUL and other device names are reserved.";
 
 /** Tolerance for a value that went through the parameter's normalised form: well below every step. */
 float tolerance (float expected) { return 1.0e-5f * std::max (1.0f, std::abs (expected)); }
@@ -109,15 +119,15 @@ protected:
     juce::StringArray entryNames() const
     {
         juce::StringArray names;
-        for (const auto& entry : manager->entries)
+        for (const auto& entry : manager->getEntries())
             names.add (entry.name);
         return names;
     }
 
     int userEntryIndex (const juce::String& name) const
     {
-        for (int i = 0; i < manager->entries.size(); ++i)
-            if (! manager->entries[i].isFactory && manager->entries[i].name == name)
+        for (int i = 0; i < manager->getEntries().size(); ++i)
+            if (! manager->getEntries()[i].isFactory && manager->getEntries()[i].name == name)
                 return i;
         return -1;
     }
@@ -145,17 +155,18 @@ TEST_F (PresetManagerTest, FreshInstanceCreatesFolderAndListsFactoryPresetsInOrd
 
     EXPECT_TRUE (folder.isDirectory()); // missing parents are created as well
     EXPECT_EQ (entryNames(), factoryNames);
-    for (const auto& entry : m.entries)
+    for (const auto& entry : m.getEntries())
     {
         EXPECT_TRUE (entry.isFactory);
         EXPECT_EQ (entry.file, juce::File());
     }
-    EXPECT_EQ (m.currentIndex, 0);
+    EXPECT_EQ (m.getCurrentIndex(), 0);
 }
 
 #if JUCE_LINUX
 TEST_F (PresetManagerTest, DefaultFolderIsUnderTheUserConfigFolder)
 {
+    EXPECT_EQ (UserFolder::get(), juce::File ("~/.config/Tovrinel/QRV-HMX07"));
     EXPECT_EQ (PresetManager::getDefaultPresetFolder(), juce::File ("~/.config/Tovrinel/QRV-HMX07/Presets"));
 }
 #endif
@@ -173,22 +184,22 @@ TEST_F (PresetManagerTest, UserFilesAreListedAfterFactoryEntriesAndOtherFilesAre
 
     auto& m = makeManager();
 
-    ASSERT_EQ (m.entries.size(), 8);
+    ASSERT_EQ (m.getEntries().size(), 8);
     for (int i = 0; i < 5; ++i)
-        EXPECT_EQ (m.entries[i].name, factoryNames[i]);
+        EXPECT_EQ (m.getEntries()[i].name, factoryNames[i]);
 
     // Folder order is the platform's, so only the set of user entries is fixed.
     std::map<juce::String, juce::File> users;
-    for (int i = 5; i < m.entries.size(); ++i)
+    for (int i = 5; i < m.getEntries().size(); ++i)
     {
-        EXPECT_FALSE (m.entries[i].isFactory);
-        users[m.entries[i].name] = m.entries[i].file;
+        EXPECT_FALSE (m.getEntries()[i].isFactory);
+        users[m.getEntries()[i].name] = m.getEntries()[i].file;
     }
     const std::map<juce::String, juce::File> expected{ { "My Preset", folder.getChildFile ("My Preset.qrvpreset") },
                                                        { "a.b", folder.getChildFile ("a.b.qrvpreset") },
                                                        { ".qrvpreset", folder.getChildFile (".qrvpreset") } };
     EXPECT_EQ (users, expected);
-    EXPECT_EQ (m.currentIndex, 0);
+    EXPECT_EQ (m.getCurrentIndex(), 0);
 }
 
 TEST_F (PresetManagerTest, LoadingAFactoryPresetSetsEveryListedParameterAndLeavesBypassAlone)
@@ -262,8 +273,8 @@ TEST_F (PresetManagerTest, LoadingAFactoryPresetSetsEveryListedParameterAndLeave
 
             m.loadPreset (i);
 
-            EXPECT_EQ (m.currentIndex, i);
-            EXPECT_EQ (m.entries[i].name, table[(size_t) i].first);
+            EXPECT_EQ (m.getCurrentIndex(), i);
+            EXPECT_EQ (m.getEntries()[i].name, table[(size_t) i].first);
             expectValues (table[(size_t) i].second, table[(size_t) i].first.toStdString());
             EXPECT_EQ (value ("bypass"), bypass) << table[(size_t) i].first;
         }
@@ -275,16 +286,16 @@ TEST_F (PresetManagerTest, SavingTrimsTheNameWritesTheTreeAndSelectsTheEntry)
     auto& m = makeManager();
     m.loadPreset (3);
 
-    EXPECT_TRUE (m.savePreset ("  Warm \t"));
+    EXPECT_TRUE (m.savePreset ("  Warm \t").wasOk());
 
     const auto file = folder.getChildFile ("Warm.qrvpreset");
     ASSERT_TRUE (file.existsAsFile());
     EXPECT_EQ (filesBelow (folder), std::set<std::string>{ "Warm.qrvpreset" });
-    ASSERT_EQ (m.entries.size(), 6);
-    EXPECT_EQ (m.entries[5].name, "Warm");
-    EXPECT_FALSE (m.entries[5].isFactory);
-    EXPECT_EQ (m.entries[5].file, file);
-    EXPECT_EQ (m.currentIndex, 5);
+    ASSERT_EQ (m.getEntries().size(), 6);
+    EXPECT_EQ (m.getEntries()[5].name, "Warm");
+    EXPECT_FALSE (m.getEntries()[5].isFactory);
+    EXPECT_EQ (m.getEntries()[5].file, file);
+    EXPECT_EQ (m.getCurrentIndex(), 5);
 
     // Text layout: XML declaration with UTF-8, CR LF line ends only, root PARAMETERS without
     // attributes and one PARAM per parameter, bypass included.
@@ -324,15 +335,15 @@ TEST_F (PresetManagerTest, SavingAnExistingNameOverwritesTheSameFile)
 {
     auto& m = makeManager();
     set ("drive", 4.0f);
-    ASSERT_TRUE (m.savePreset ("Warm"));
+    ASSERT_TRUE (m.savePreset ("Warm").wasOk());
     m.loadPreset (1);
 
     set ("drive", 9.0f);
-    EXPECT_TRUE (m.savePreset ("Warm "));
+    EXPECT_TRUE (m.savePreset ("Warm ").wasOk());
 
     EXPECT_EQ (filesBelow (folder), std::set<std::string>{ "Warm.qrvpreset" });
-    EXPECT_EQ (m.entries.size(), 6);
-    EXPECT_EQ (m.currentIndex, 5);
+    EXPECT_EQ (m.getEntries().size(), 6);
+    EXPECT_EQ (m.getCurrentIndex(), 5);
 
     set ("drive", 1.0f);
     m.loadPreset (5);
@@ -343,14 +354,14 @@ TEST_F (PresetManagerTest, SavedPresetRestoresEveryParameterIncludingBypass)
 {
     auto& m = makeManager();
     setAll (oddValues);
-    ASSERT_TRUE (m.savePreset ("Everything"));
+    ASSERT_TRUE (m.savePreset ("Everything").wasOk());
 
     // A second instance over the same folder reads what the first one wrote.
     PresetManager other (apvts, factoryPresets(), folder);
     const int index = [&]
     {
-        for (int i = 0; i < other.entries.size(); ++i)
-            if (other.entries[i].name == "Everything")
+        for (int i = 0; i < other.getEntries().size(); ++i)
+            if (other.getEntries()[i].name == "Everything")
                 return i;
         return -1;
     }();
@@ -361,22 +372,22 @@ TEST_F (PresetManagerTest, SavedPresetRestoresEveryParameterIncludingBypass)
     set ("bypass", 0.0f);
 
     other.loadPreset (index);
-    EXPECT_EQ (other.currentIndex, index);
+    EXPECT_EQ (other.getCurrentIndex(), index);
     expectValues (oddValues, "reloaded");
 }
 
 TEST_F (PresetManagerTest, SavingAFactoryNameAddsAUserEntryAfterTheFactoryOne)
 {
     auto& m = makeManager();
-    EXPECT_TRUE (m.savePreset ("01. Default Preset"));
+    EXPECT_TRUE (m.savePreset ("01. Default Preset").wasOk());
 
     EXPECT_TRUE (folder.getChildFile ("01. Default Preset.qrvpreset").existsAsFile());
-    ASSERT_EQ (m.entries.size(), 6);
-    EXPECT_TRUE (m.entries[0].isFactory);
-    EXPECT_EQ (m.entries[0].name, "01. Default Preset");
-    EXPECT_FALSE (m.entries[5].isFactory);
-    EXPECT_EQ (m.entries[5].name, "01. Default Preset");
-    EXPECT_EQ (m.currentIndex, 5);
+    ASSERT_EQ (m.getEntries().size(), 6);
+    EXPECT_TRUE (m.getEntries()[0].isFactory);
+    EXPECT_EQ (m.getEntries()[0].name, "01. Default Preset");
+    EXPECT_FALSE (m.getEntries()[5].isFactory);
+    EXPECT_EQ (m.getEntries()[5].name, "01. Default Preset");
+    EXPECT_EQ (m.getCurrentIndex(), 5);
 }
 
 TEST_F (PresetManagerTest, OrdinaryNamesAreWrittenInsideTheFolderUnchanged)
@@ -401,12 +412,12 @@ TEST_F (PresetManagerTest, OrdinaryNamesAreWrittenInsideTheFolderUnchanged)
     std::set<std::string> expectedFiles;
     for (const auto& c : cases)
     {
-        EXPECT_TRUE (m.savePreset (c.typed)) << c.typed;
+        EXPECT_TRUE (m.savePreset (c.typed).wasOk()) << c.typed;
         expectedFiles.insert (c.fileName.toStdString());
         EXPECT_EQ (filesBelow (folder).count (c.fileName.toStdString()), 1u) << c.typed;
         const int index = userEntryIndex (c.listedName);
         EXPECT_GE (index, 5) << c.typed;
-        EXPECT_EQ (m.currentIndex, index) << c.typed;
+        EXPECT_EQ (m.getCurrentIndex(), index) << c.typed;
     }
     EXPECT_EQ (filesBelow (folder), expectedFiles);
     EXPECT_EQ (filesBelow (root.getChildFile ("Tovrinel")).size(), expectedFiles.size());
@@ -454,9 +465,14 @@ TEST_F (PresetManagerTest, NamesThatAreNotPlainFileNamesAreRefused)
 
     for (const auto& name : refused)
     {
-        EXPECT_FALSE (m.savePreset (name)) << name.toStdString();
-        EXPECT_EQ (m.entries.size(), 5) << name.toStdString();
-        EXPECT_EQ (m.currentIndex, 2) << name.toStdString();
+        const auto result = m.savePreset (name);
+        EXPECT_EQ (result.reason, name.trim().isEmpty() ? Reason::blankName : Reason::unusableName)
+            << name.toStdString();
+        EXPECT_EQ (result.message, name.trim().isEmpty() ? juce::String ("Type a name for the preset.")
+                                                         : "\"" + name.trim() + "\"" + unusableNameTail)
+            << name.toStdString();
+        EXPECT_EQ (m.getEntries().size(), 5) << name.toStdString();
+        EXPECT_EQ (m.getCurrentIndex(), 2) << name.toStdString();
     }
     EXPECT_EQ (filesBelow (root), parentBefore);
     EXPECT_TRUE (filesBelow (folder).empty());
@@ -468,17 +484,19 @@ TEST_F (PresetManagerTest, WithoutAnApplicationDataFolderOnlyFactoryPresetsExist
     PresetManager m (apvts, factoryPresets(), juce::File());
 
     EXPECT_EQ (m.getPresetFolder(), juce::File());
-    EXPECT_EQ (m.entries.size(), 5);
-    EXPECT_FALSE (m.savePreset ("Warm"));
-    EXPECT_EQ (m.entries.size(), 5);
-    EXPECT_EQ (m.currentIndex, 0);
+    EXPECT_EQ (m.getEntries().size(), 5);
+    const auto result = m.savePreset ("Warm");
+    EXPECT_EQ (result.reason, Reason::noUserFolder);
+    EXPECT_EQ (result.message, "This system reports no folder for user presets, so presets cannot be saved.");
+    EXPECT_EQ (m.getEntries().size(), 5);
+    EXPECT_EQ (m.getCurrentIndex(), 0);
 
     m.loadPreset (3);
-    EXPECT_EQ (m.currentIndex, 3);
+    EXPECT_EQ (m.getCurrentIndex(), 3);
     EXPECT_EQ (value ("oversampling"), 3.0f);
 }
 
-TEST_F (PresetManagerTest, UncreatableFolderListsFactoryPresetsAndSaveSelectsNothing)
+TEST_F (PresetManagerTest, UncreatableFolderListsFactoryPresetsAndSaveReportsTheFailedWrite)
 {
     const auto blocker = root.getChildFile ("Tovrinel");
     ASSERT_TRUE (blocker.replaceWithText ("a file where the folder should be"));
@@ -488,15 +506,79 @@ TEST_F (PresetManagerTest, UncreatableFolderListsFactoryPresetsAndSaveSelectsNot
     EXPECT_EQ (entryNames(), factoryNames);
 
     m.loadPreset (1);
-    EXPECT_TRUE (m.savePreset ("Warm")); // attempted: the write itself fails
-    EXPECT_EQ (m.entries.size(), 5);
-    EXPECT_EQ (m.currentIndex, 1);
+    const auto result = m.savePreset ("Warm"); // attempted: the write itself fails
+    EXPECT_EQ (result.reason, Reason::writeFailed);
+    EXPECT_EQ (result.message, "The preset could not be written to the folder " + folder.getFullPathName() + ".");
+    EXPECT_EQ (m.getEntries().size(), 5);
+    EXPECT_EQ (m.getCurrentIndex(), 1);
+}
+
+TEST_F (PresetManagerTest, FailedWriteIsReportedAndChangesNeitherTheListNorTheSelection)
+{
+    // Both fail for root as well: no file can be made inside a plain file, and no file can be
+    // moved over a folder.
+    struct Case
+    {
+        const char* what;
+        std::function<bool()> breakIt;
+    };
+    const Case cases[] = {
+        { "folder replaced by a plain file",
+          [this] { return folder.deleteRecursively() && folder.replaceWithText ("not a folder"); } },
+        { "name taken by a folder",
+          [this] { return folder.getChildFile ("Warm.qrvpreset").getChildFile ("inside").createDirectory(); } },
+    };
+
+    for (const auto& c : cases)
+    {
+        (void) folder.deleteRecursively();
+        (void) folder.deleteFile();
+        writeBytes (folder.getChildFile ("Kept.qrvpreset"), "<PARAMETERS/>");
+        auto& m = makeManager();
+        m.loadPreset (5);
+        const auto namesBefore = entryNames();
+        ASSERT_TRUE (c.breakIt()) << c.what;
+        const auto filesBefore = filesBelow (root);
+
+        const auto result = m.savePreset ("Warm");
+
+        EXPECT_FALSE (result.wasOk()) << c.what;
+        EXPECT_EQ (result.reason, Reason::writeFailed) << c.what;
+        EXPECT_EQ (result.message, "The preset could not be written to the folder " + folder.getFullPathName() + ".")
+            << c.what;
+        EXPECT_EQ (entryNames(), namesBefore) << c.what;
+        EXPECT_EQ (m.getCurrentIndex(), 5) << c.what;
+        EXPECT_EQ (filesBelow (root), filesBefore) << c.what << ": nothing left behind";
+    }
+}
+
+TEST_F (PresetManagerTest, ReadOnlyPresetFileIsReportedAndKept)
+{
+    if (geteuid() == 0)
+        GTEST_SKIP() << "root may write to read-only files";
+
+    auto& m = makeManager();
+    set ("drive", 4.0f);
+    ASSERT_TRUE (m.savePreset ("Warm").wasOk());
+    const auto file = folder.getChildFile ("Warm.qrvpreset");
+    const auto bytes = readBytes (file);
+    ASSERT_TRUE (file.setReadOnly (true));
+    m.loadPreset (2);
+
+    set ("drive", 9.0f);
+    const auto result = m.savePreset ("Warm");
+
+    EXPECT_EQ (result.reason, Reason::readOnlyFile);
+    EXPECT_EQ (result.message, "The preset file " + file.getFullPathName() + " is read-only.");
+    EXPECT_EQ (readBytes (file), bytes);
+    EXPECT_EQ (m.getCurrentIndex(), 2);
+    (void) file.setReadOnly (false);
 }
 
 TEST_F (PresetManagerTest, LoadingAUserPresetClearsUndoHistoryButAFactoryPresetDoesNot)
 {
     auto& m = makeManager();
-    ASSERT_TRUE (m.savePreset ("Warm"));
+    ASSERT_TRUE (m.savePreset ("Warm").wasOk());
 
     auto recordUndoStep = [this]
     {
@@ -530,7 +612,7 @@ TEST_F (PresetManagerTest, GoldenFileLoadsAndSavingReproducesItsTextExactly)
     ASSERT_EQ (index, 5);
 
     m.loadPreset (index);
-    EXPECT_EQ (m.currentIndex, index);
+    EXPECT_EQ (m.getCurrentIndex(), index);
     expectValues (goldenValues, "golden");
     EXPECT_EQ (apvts.state.getType().toString(), "PARAMETERS");
 
@@ -539,7 +621,7 @@ TEST_F (PresetManagerTest, GoldenFileLoadsAndSavingReproducesItsTextExactly)
     (void) apvts.copyState();
     setAll (goldenValues);
 
-    ASSERT_TRUE (m.savePreset ("Golden Copy"));
+    ASSERT_TRUE (m.savePreset ("Golden Copy").wasOk());
     EXPECT_EQ (readBytes (folder.getChildFile ("Golden Copy.qrvpreset")), goldenBytes);
 }
 
@@ -581,7 +663,7 @@ TEST_F (PresetManagerTest, BrokenFilesApplyNothingButBecomeCurrent)
         writeBytes (folder.getChildFile (name + ".qrvpreset"), bytes);
 
     auto& m = makeManager();
-    ASSERT_EQ (m.entries.size(), 5 + (int) broken.size());
+    ASSERT_EQ (m.getEntries().size(), 5 + (int) broken.size());
     ASSERT_TRUE (folder.getChildFile ("Vanished.qrvpreset").deleteFile());
 
     for (const auto& [name, bytes] : broken)
@@ -596,7 +678,7 @@ TEST_F (PresetManagerTest, BrokenFilesApplyNothingButBecomeCurrent)
         ASSERT_GE (index, 5) << name;
         m.loadPreset (index);
 
-        EXPECT_EQ (m.currentIndex, index) << name;
+        EXPECT_EQ (m.getCurrentIndex(), index) << name;
         EXPECT_EQ (current(), before) << name;
         EXPECT_EQ (apvts.state.getType().toString(), "PARAMETERS") << name;
         EXPECT_TRUE (undoManager.canUndo()) << name;
@@ -629,7 +711,109 @@ TEST_F (PresetManagerTest, OutOfRangeIndicesAreIgnored)
     for (const int index : { -1, 5, 6, std::numeric_limits<int>::min(), std::numeric_limits<int>::max() })
     {
         m.loadPreset (index);
-        EXPECT_EQ (m.currentIndex, 2) << index;
+        EXPECT_EQ (m.getCurrentIndex(), 2) << index;
         expectValues (oddValues, "index " + std::to_string (index));
+    }
+}
+
+TEST_F (PresetManagerTest, DeletingAUserPresetRemovesItsFileAndAppliesTheEntryTakingItsPlace)
+{
+    // Three user presets told apart by drive; each row deletes one of them from a fresh folder.
+    const std::map<juce::String, float> drives{ { "A", 3.0f }, { "B", 4.0f }, { "C", 6.0f } };
+    for (const int deleted : { 5, 6, 7 })
+    {
+        (void) folder.deleteRecursively();
+        for (const auto& [name, drive] : drives)
+            writeBytes (folder.getChildFile (name + ".qrvpreset"), "<PARAMETERS><PARAM id=\"drive\" value=\""
+                                                                       + juce::String (drive).toStdString()
+                                                                       + "\"/></PARAMETERS>");
+        auto& m = makeManager();
+        ASSERT_EQ (m.getEntries().size(), 8);
+        const auto deletedName = m.getEntries()[deleted].name;
+        const auto deletedFile = m.getEntries()[deleted].file;
+        // The one after it, or for the last entry the one before it.
+        const auto nextName = m.getEntries()[deleted == 7 ? 6 : deleted + 1].name;
+        m.loadPreset (deleted);
+        set ("drive", 9.0f);
+
+        const auto result = m.deletePreset (deleted);
+
+        EXPECT_TRUE (result.wasOk()) << deleted;
+        EXPECT_EQ (result.message, "") << deleted;
+        EXPECT_FALSE (deletedFile.exists()) << deleted;
+        EXPECT_EQ (filesBelow (folder).size(), 2u) << deleted;
+        EXPECT_EQ (m.getEntries().size(), 7) << deleted;
+        EXPECT_EQ (userEntryIndex (deletedName), -1) << deleted;
+        EXPECT_EQ (m.getCurrentIndex(), juce::jmin (deleted, 6)) << deleted;
+        EXPECT_EQ (m.getEntries()[m.getCurrentIndex()].name, nextName) << deleted;
+        EXPECT_FLOAT_EQ (value ("drive"), drives.at (nextName)) << deleted;
+    }
+
+    // The last user preset gone: the last factory preset takes its place.
+    auto& m = makeManager();
+    while (m.getEntries().size() > 5)
+        ASSERT_TRUE (m.deletePreset (5).wasOk());
+    EXPECT_EQ (m.getCurrentIndex(), 4);
+    EXPECT_FLOAT_EQ (value ("drive"), 1.8f);
+    EXPECT_TRUE (filesBelow (folder).empty());
+}
+
+TEST_F (PresetManagerTest, DeletingAFileThatIsAlreadyGoneDropsItsEntry)
+{
+    writeBytes (folder.getChildFile ("Gone.qrvpreset"), "<PARAMETERS/>");
+    auto& m = makeManager();
+    ASSERT_TRUE (folder.getChildFile ("Gone.qrvpreset").deleteFile());
+
+    EXPECT_TRUE (m.deletePreset (5).wasOk());
+    EXPECT_EQ (entryNames(), factoryNames);
+    EXPECT_EQ (m.getCurrentIndex(), 4);
+}
+
+TEST_F (PresetManagerTest, DeletingAFactoryEntryOrAMissingIndexIsRefusedAndChangesNothing)
+{
+    writeBytes (folder.getChildFile ("Keep.qrvpreset"), "<PARAMETERS><PARAM id=\"drive\" value=\"3.0\"/></PARAMETERS>");
+    auto& m = makeManager();
+    m.loadPreset (5);
+    set ("drive", 9.0f);
+
+    for (const int index : { 0, 4, -1, 6, 100, std::numeric_limits<int>::min(), std::numeric_limits<int>::max() })
+    {
+        const auto result = m.deletePreset (index);
+        EXPECT_EQ (result.reason, Reason::notAUserPreset) << index;
+        EXPECT_EQ (result.message, "Only user presets can be deleted.") << index;
+        EXPECT_EQ (m.getEntries().size(), 6) << index;
+        EXPECT_EQ (m.getCurrentIndex(), 5) << index;
+        EXPECT_FLOAT_EQ (value ("drive"), 9.0f) << index;
+    }
+    EXPECT_EQ (filesBelow (folder), std::set<std::string>{ "Keep.qrvpreset" });
+}
+
+TEST_F (PresetManagerTest, PresetThatCannotBeDeletedIsReportedAndKeepsItsPlace)
+{
+    // Its name taken by a folder after listing: a full one cannot be removed, even by root, and
+    // an empty one is not the user's preset to remove.
+    for (const bool withContent : { true, false })
+    {
+        (void) folder.deleteRecursively();
+        const auto file = folder.getChildFile ("Stuck.qrvpreset");
+        writeBytes (file, "<PARAMETERS/>");
+        auto& m = makeManager();
+        m.loadPreset (5);
+        set ("drive", 9.0f);
+        ASSERT_TRUE (file.deleteFile() && file.createDirectory());
+        if (withContent)
+        {
+            ASSERT_TRUE (file.getChildFile ("inside").replaceWithText ("x"));
+        }
+
+        const auto result = m.deletePreset (5);
+
+        EXPECT_EQ (result.reason, Reason::deleteFailed) << withContent;
+        EXPECT_EQ (result.message, "The preset file " + file.getFullPathName() + " could not be deleted.")
+            << withContent;
+        EXPECT_TRUE (file.isDirectory()) << withContent;
+        EXPECT_EQ (m.getEntries().size(), 6) << withContent;
+        EXPECT_EQ (m.getCurrentIndex(), 5) << withContent;
+        EXPECT_FLOAT_EQ (value ("drive"), 9.0f) << withContent;
     }
 }
