@@ -70,10 +70,6 @@ private:
     juce::Array<PresetEntry> presetList;
     int currentIndex = 0;
 
-public:
-    /** The same list as getEntries(), read-only, for code written before getEntries(). */
-    const juce::Array<PresetEntry>& entries{ presetList };
-
 private:
     JUCE_DECLARE_NON_COPYABLE (PresetManager)
 };

@@ -35,8 +35,8 @@ const Shot shots[] = {
 
 int indexOfPreset (const PresetManager& manager, const juce::String& name)
 {
-    for (int i = 0; i < manager.entries.size(); ++i)
-        if (manager.entries.getReference (i).isFactory && manager.entries.getReference (i).name == name)
+    for (int i = 0; i < manager.getEntries().size(); ++i)
+        if (manager.getEntries().getReference (i).isFactory && manager.getEntries().getReference (i).name == name)
             return i;
     return -1;
 }

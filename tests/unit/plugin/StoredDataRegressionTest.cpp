@@ -139,8 +139,8 @@ TEST_F (StoredDataRegression, DamagedPresetFilesChangeOnlyWhatTheyList)
         const auto file = folder.getChildFile ("Damaged.qrvpreset");
         ASSERT_TRUE (file.replaceWithData (d.text.data(), d.text.size()));
         PresetManager manager (processor.apvts, factoryPresets(), folder);
-        const int index = manager.entries.size() - 1;
-        ASSERT_EQ (manager.entries[index].name, "Damaged");
+        const int index = manager.getEntries().size() - 1;
+        ASSERT_EQ (manager.getEntries()[index].name, "Damaged");
 
         manager.loadPreset (index);
         expectChangedExactlyAsListed (processor, defaults, d);
