@@ -179,7 +179,7 @@ Checked<ParameterAssignments> resolvePreset (const juce::String& preset)
     const auto folder = PresetManager::getDefaultPresetFolder();
     if (folder != juce::File() && PresetManager::isUsableName (name))
     {
-        const auto file = folder.getChildFile (name + PresetManager::fileExtension);
+        const auto file = PresetManager::getPresetFile (folder, name);
         if (file.existsAsFile())
             return withWarnings (readPresetFile (file, warnings));
     }

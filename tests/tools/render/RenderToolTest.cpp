@@ -414,6 +414,32 @@ TEST (RenderTool, PresetsEqualTheirValuesSetOneByOne)
     EXPECT_EQ (maxDifference (overridden, readAudio (input).buffer), 0.0f);
 }
 
+// A user preset is looked up inside the user's preset folder whatever its name starts with: a
+// leading '~' is part of the name, not a home folder.
+TEST (RenderTool, UserPresetNamedWithALeadingTildeIsFoundInThePresetFolder)
+{
+    const auto folder = juce::File (QRV_TEST_HOME).getChildFile (".config/Tovrinel/QRV-HMX07/Presets");
+    ASSERT_TRUE (folder.createDirectory());
+    // getChildFile would read the '~' as a home folder too.
+    const juce::File presetFile (folder.getFullPathName() + "/~clean.qrvpreset");
+    ASSERT_TRUE (presetFile.replaceWithText (R"(<?xml version="1.0" encoding="UTF-8"?>
+<PARAMETERS>
+  <PARAM id="mix" value="0.0"/>
+  <PARAM id="oversampling" value="0.0"/>
+</PARAMETERS>
+)"));
+
+    const auto input = testDir().getChildFile ("tilde-in.wav");
+    writeAudio (input, makeSignal (2, 4800), 32);
+    const auto output = freshOutput ("tilde-out.wav");
+    const auto run = runRender ({ "--preset", "~clean", "--float", input.getFullPathName(), output.getFullPathName() });
+    (void) presetFile.deleteFile();
+
+    ASSERT_EQ (run.exitCode, 0) << run.text;
+    // Mix 0 at 1X with every other setting at its default plays the input unchanged.
+    EXPECT_EQ (maxDifference (readAudio (output).buffer, readAudio (input).buffer), 0.0f);
+}
+
 //==============================================================================
 struct FailureCase
 {
