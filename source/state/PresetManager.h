@@ -70,6 +70,5 @@ private:
     juce::Array<PresetEntry> presetList;
     int currentIndex = 0;
 
-private:
     JUCE_DECLARE_NON_COPYABLE (PresetManager)
 };
