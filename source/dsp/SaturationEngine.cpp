@@ -1,4 +1,5 @@
 #include "SaturationEngine.h"
+#include "ChannelLimit.h"
 
 #include <algorithm>
 #include <cmath>
@@ -7,7 +8,6 @@ namespace
 {
 constexpr double fadeSeconds = 0.02;   // crossfades of path and bypass changes
 constexpr double warmUpSeconds = 0.01; // an incoming path runs this long beyond its latency first
-constexpr int maxChainChannels = 2;
 
 int clampIndex (int index) noexcept { return std::clamp (index, 0, 3); }
 } // namespace

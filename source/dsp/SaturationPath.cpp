@@ -1,4 +1,5 @@
 #include "SaturationPath.h"
+#include "ChannelLimit.h"
 #include "SaturationCurve.h"
 
 #include <algorithm>
@@ -15,7 +16,6 @@ constexpr float autoGainMin = 0.1f;
 constexpr float autoGainMax = 4.0f;
 constexpr double rampSeconds = 0.02;
 constexpr double dcBlockerHz = 5.0;
-constexpr int maxPathChannels = 2; // state is held for two channels
 } // namespace
 
 void PathScratch::allocate (size_t raisedFrames)
@@ -79,7 +79,7 @@ void SaturationPath::reset()
         oversampler->reset();
     highPass.reset();
     lowPass.reset();
-    for (int ch = 0; ch < maxPathChannels; ++ch)
+    for (int ch = 0; ch < maxChainChannels; ++ch)
         dcLastIn[ch] = dcLastOut[ch] = 0.0f;
     bandMeanSquare = shapedMeanSquare = 0.0f;
 }
@@ -173,7 +173,7 @@ void SaturationPath::process (juce::dsp::AudioBlock<float>& block, PathScratch& 
 void SaturationPath::processAtRate (juce::dsp::AudioBlock<float>& block, PathScratch& scratch)
 {
     // One loop per channel count and curve, so neither is decided per sample.
-    const int n = std::min ({ numChannels, (int) block.getNumChannels(), maxPathChannels });
+    const int n = std::min ({ numChannels, (int) block.getNumChannels(), maxChainChannels });
     if (n == 2)
     {
         switch (curve)

@@ -1,4 +1,5 @@
 #include "ToneStage.h"
+#include "ChannelLimit.h"
 
 #include <algorithm>
 #include <cmath>
@@ -9,7 +10,6 @@ constexpr float tonePivotHz = 700.0f;
 constexpr float presenceHz = 4000.0f;
 constexpr double rampSeconds = 0.02;
 constexpr int coefficientInterval = 16; // samples between coefficient updates while gliding
-constexpr int maxStageChannels = 2;     // the shelves hold state for two channels
 } // namespace
 
 void ToneStage::prepare (double newSampleRate)
@@ -54,7 +54,7 @@ void ToneStage::clearState() noexcept
 
 void ToneStage::continueState (StereoBiquad& section, const History& h) noexcept
 {
-    for (int ch = 0; ch < maxStageChannels; ++ch)
+    for (int ch = 0; ch < maxChainChannels; ++ch)
     {
         section.z2[ch] = section.b2 * h.x1[ch] - section.a2 * h.y1[ch];
         section.z1[ch] =
@@ -89,10 +89,10 @@ void ToneStage::updateCoefficients (float toneDb, float presenceDb)
 
 void ToneStage::process (juce::dsp::AudioBlock<float>& block, int numChannels)
 {
-    const int n = std::min ({ (int) block.getNumChannels(), numChannels, maxStageChannels });
+    const int n = std::min ({ (int) block.getNumChannels(), numChannels, maxChainChannels });
     if (n < 1)
         return;
-    float* channels[maxStageChannels]{};
+    float* channels[maxChainChannels]{};
     for (int ch = 0; ch < n; ++ch)
         channels[ch] = block.getChannelPointer ((size_t) ch);
 
@@ -151,7 +151,7 @@ void ToneStage::processFor (float* const* channels, int start, int numSamples)
             }
             void storeState (StereoBiquad& f) const
             {
-                for (int ch = 0; ch < 2; ++ch)
+                for (int ch = 0; ch < maxChainChannels; ++ch)
                 {
                     f.z1[ch] = z1[ch];
                     f.z2[ch] = z2[ch];
