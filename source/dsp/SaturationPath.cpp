@@ -1,6 +1,7 @@
 #include "SaturationPath.h"
 #include "ChannelLimit.h"
 #include "FloatLanes.h"
+#include "RampTime.h"
 #include "SaturationCurve.h"
 
 #include <algorithm>
@@ -15,7 +16,6 @@ constexpr float envelopeReleaseSeconds = 0.05f;
 constexpr float autoGainGuard = 1e-9f;
 constexpr float autoGainMin = 0.1f;
 constexpr float autoGainMax = 4.0f;
-constexpr double rampSeconds = 0.02;
 constexpr double dcBlockerHz = 5.0;
 } // namespace
 

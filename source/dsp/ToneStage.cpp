@@ -1,6 +1,7 @@
 #include "ToneStage.h"
 #include "ChannelLimit.h"
 #include "FloatLanes.h"
+#include "RampTime.h"
 
 #include <algorithm>
 #include <cmath>
@@ -9,7 +10,6 @@ namespace
 {
 constexpr float tonePivotHz = 700.0f;
 constexpr float presenceHz = 4000.0f;
-constexpr double rampSeconds = 0.02;
 constexpr int coefficientInterval = 16; // samples between coefficient updates while gliding
 } // namespace
 
