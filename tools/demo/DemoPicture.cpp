@@ -1,6 +1,7 @@
 #include "DemoPicture.h"
 
 #include "BinaryData.h"
+#include "common/PngFile.h"
 #include "editor/Palette.h"
 
 #include <cmath>
@@ -246,10 +247,7 @@ bool writePicture (const juce::File& file, const juce::AudioBuffer<float>& input
                     + " kHz. Harmonics: energy of harmonics 2 to 10 against the fundamental, fitted over every note.",
                 margin, height - footerHeight + 6, width - 2 * margin, 22, juce::Justification::left);
 
-    (void) file.deleteFile();
-    juce::FileOutputStream stream (file);
-    juce::PNGImageFormat png;
-    if (stream.failedToOpen() || ! png.writeImageToStream (image, stream))
+    if (! pngfile::write (image, file))
     {
         error = "cannot write " + file.getFullPathName();
         return false;

@@ -1,6 +1,7 @@
 #include "SheetPlots.h"
 
 #include "BinaryData.h"
+#include "common/PngFile.h"
 #include "editor/Palette.h"
 
 #include <cmath>
@@ -154,10 +155,7 @@ void drawLegend (juce::Graphics& g, const std::vector<std::pair<juce::String, ju
 
 bool save (const juce::Image& image, const juce::File& file, juce::String& error)
 {
-    (void) file.deleteFile();
-    juce::FileOutputStream stream (file);
-    juce::PNGImageFormat png;
-    if (stream.failedToOpen() || ! png.writeImageToStream (image, stream))
+    if (! pngfile::write (image, file))
     {
         error = "cannot write " + file.getFullPathName();
         return false;
