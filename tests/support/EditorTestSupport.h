@@ -14,15 +14,27 @@
 
 namespace qrvtest
 {
-/** Counts gestures and value changes that reach the host. */
+/** Counts gestures and value changes that reach the host from `processor` while it exists: it
+    listens from its construction and stops in its destructor, also when an assertion ends the
+    test early. */
 struct HostGestures : juce::AudioProcessorListener
 {
+    explicit HostGestures (juce::AudioProcessor& processorToWatch)
+        : watched (processorToWatch)
+    {
+        watched.addListener (this);
+    }
+    ~HostGestures() override { watched.removeListener (this); }
+
     void audioProcessorParameterChanged (juce::AudioProcessor*, int, float) override { ++changes; }
     void audioProcessorChanged (juce::AudioProcessor*, const ChangeDetails&) override {}
     void audioProcessorParameterChangeGestureBegin (juce::AudioProcessor*, int) override { ++begins; }
     void audioProcessorParameterChangeGestureEnd (juce::AudioProcessor*, int) override { ++ends; }
 
     std::atomic<int> changes{ 0 }, begins{ 0 }, ends{ 0 };
+
+private:
+    juce::AudioProcessor& watched;
 };
 
 /** Points HOME at a new empty folder for its lifetime, so settings written by the editor stay

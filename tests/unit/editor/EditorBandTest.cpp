@@ -49,8 +49,7 @@ TEST_F (EditorBand, DraggingAHandleSetsItsEdgeToTheFrequencyUnderThePointerInOne
     ASSERT_NE (editor, nullptr);
     auto& display = editor->spectrumDisplay;
     const auto plot = display.getPlotArea();
-    HostGestures host;
-    processor.addListener (&host);
+    HostGestures host (processor);
 
     struct Case
     {
@@ -110,8 +109,6 @@ TEST_F (EditorBand, DraggingAHandleSetsItsEdgeToTheFrequencyUnderThePointerInOne
     ASSERT_TRUE (processor.undoManager.undo());
     settle();
     EXPECT_FLOAT_EQ (value ("low_freq"), 80.0f);
-
-    processor.removeListener (&host);
 }
 
 TEST_F (EditorBand, PressesAwayFromTheHandlesAndInTheHarmonicsViewChangeNothing)
@@ -119,8 +116,7 @@ TEST_F (EditorBand, PressesAwayFromTheHandlesAndInTheHarmonicsViewChangeNothing)
     auto editor = openEditor();
     ASSERT_NE (editor, nullptr);
     auto& display = editor->spectrumDisplay;
-    HostGestures host;
-    processor.addListener (&host);
+    HostGestures host (processor);
 
     // 6 px beside the low handle; a click without movement on a handle.
     drag (display, handleX (display, 80.0f) - 6.0f, 40.0f);
@@ -140,7 +136,6 @@ TEST_F (EditorBand, PressesAwayFromTheHandlesAndInTheHarmonicsViewChangeNothing)
     EXPECT_FLOAT_EQ (value ("low_freq"), 80.0f);
     EXPECT_EQ (host.begins.load(), 0);
     EXPECT_EQ (host.changes.load(), 0);
-    processor.removeListener (&host);
 }
 
 TEST_F (EditorBand, DoubleClickReturnsAnEdgeToItsDefault)
@@ -251,8 +246,7 @@ TEST_F (EditorBand, AutoGainSwitchTogglesItsParameterAndFollowsIt)
     auto editor = openEditor();
     ASSERT_NE (editor, nullptr);
     auto& sw = editor->autoGainSwitch;
-    HostGestures host;
-    processor.addListener (&host);
+    HostGestures host (processor);
 
     // It sits in the caption row above the waveform, clear of the other controls.
     EXPECT_EQ (sw.getBounds(), juce::Rectangle<int> (588, 102, 86, 16));
@@ -288,5 +282,4 @@ TEST_F (EditorBand, AutoGainSwitchTogglesItsParameterAndFollowsIt)
     EXPECT_EQ (lit(), 0);
     set ("auto_gain", 1.0f);
     EXPECT_GT (lit(), 10);
-    processor.removeListener (&host);
 }
