@@ -175,6 +175,15 @@ inline void saveForInspection (const juce::Image& image, const juce::String& nam
     ASSERT_TRUE (pngfile::write (image, file)) << file.getFullPathName();
 }
 
+/** paintToImage(), with the picture also saved for inspection as `name`. */
+inline juce::Image paintForInspection (juce::Component& component, const juce::String& name,
+                                       juce::Colour background = juce::Colours::black)
+{
+    auto image = paintToImage (component, background);
+    saveForInspection (image, name);
+    return image;
+}
+
 /** A mouse event at local position (x, y) of `component`, from the main mouse source. */
 inline juce::MouseEvent mouseEventAt (juce::Component& component, float x, float y,
                                       juce::ModifierKeys mods = juce::ModifierKeys())

@@ -196,8 +196,7 @@ TEST_F (EditorBand, BandIsShadedWithAHandleAtEachEdgeAndHoverShowsTheFrequency)
     ASSERT_NE (editor, nullptr);
     auto& display = editor->spectrumDisplay;
     // Silence: nothing but grids, labels and the band.
-    auto image = paintToImage (display);
-    saveForInspection (image, "spectrum-band");
+    auto image = paintForInspection (display, "spectrum-band");
 
     const int lowX = (int) handleX (display, 80.0f);   // 55.7
     const int highX = (int) handleX (display, 250.0f); // 80.1
@@ -228,8 +227,7 @@ TEST_F (EditorBand, BandIsShadedWithAHandleAtEachEdgeAndHoverShowsTheFrequency)
     display.mouseMove (mouseEventAt (display, handleX (display, 250.0f) + 2.0f, 100.0f));
     EXPECT_EQ (display.band.getHoveredEdge(), BandHandles::high);
     EXPECT_EQ (display.getMouseCursor(), juce::MouseCursor (juce::MouseCursor::LeftRightResizeCursor));
-    image = paintToImage (display);
-    saveForInspection (image, "spectrum-band-hover");
+    image = paintForInspection (display, "spectrum-band-hover");
     EXPECT_GT (greyInk (image, labelArea), 10) << "\"250 HZ\" beside the handle";
 
     display.mouseMove (mouseEventAt (display, 120.0f, 100.0f));

@@ -60,9 +60,7 @@ juce::Image paintCurve (int mode, float drive, float inputLevel, const juce::Str
     curve.mode = mode;
     curve.drive = drive;
     curve.inputLevel = inputLevel;
-    auto image = paintToImage (curve, panel);
-    saveForInspection (image, name);
-    return image;
+    return paintForInspection (curve, name, panel);
 }
 } // namespace
 
@@ -205,12 +203,7 @@ struct SpectrumFixture
         display.analyser = analyser.get();
     }
 
-    juce::Image paint (const juce::String& name)
-    {
-        auto image = paintToImage (display, panel);
-        saveForInspection (image, name);
-        return image;
-    }
+    juce::Image paint (const juce::String& name) { return paintForInspection (display, name, panel); }
 
     std::unique_ptr<SpectrumAnalyser> analyser = std::make_unique<SpectrumAnalyser>();
     SpectrumDisplay display;
@@ -368,8 +361,7 @@ TEST_F (EditorDisplays, HarmonicLabelsAndViewSelection)
     // Without an analyser the harmonics view shows, whatever the view mode.
     SpectrumDisplay orphan;
     orphan.setBounds (0, 0, 200, 230);
-    const auto image = paintToImage (orphan, panel);
-    saveForInspection (image, "harmonics-no-analyser");
+    const auto image = paintForInspection (orphan, "harmonics-no-analyser", panel);
     EXPECT_TRUE (sameRegion (image, expected, { 26, 211, 174, 19 }));
 }
 
@@ -383,9 +375,7 @@ juce::Image paintWaveform (const WaveformHistory* history, const juce::String& n
     WaveformDisplay display;
     display.setBounds (0, 0, 452, 256);
     display.history = history;
-    auto image = paintToImage (display, panel);
-    saveForInspection (image, name);
-    return image;
+    return paintForInspection (display, name, panel);
 }
 } // namespace
 
@@ -571,16 +561,14 @@ TEST_F (EditorDisplays, MeterLightsSegmentsForLevel)
     VUMeterComponent meter;
     meter.setBounds (0, 0, 512, 48);
 
-    auto image = paintToImage (meter);
-    saveForInspection (image, "meter-silent");
+    auto image = paintForInspection (meter, "meter-silent");
     auto lit = litSegments (image);
     EXPECT_EQ (lit[0], litPattern (0)) << "silence: all dim, no peak";
     EXPECT_EQ (lit[1], litPattern (0));
 
     meter.updateLevel (0, 1.0f, 0.03f);                           // 0 dB: 41.9 rounds to 42
     meter.updateLevel (1, std::pow (10.0f, 3.0f / 20.0f), 0.03f); // +3 dB: all 44
-    image = paintToImage (meter);
-    saveForInspection (image, "meter-0dB-3dB");
+    image = paintForInspection (meter, "meter-0dB-3dB");
     lit = litSegments (image);
     EXPECT_EQ (lit[0], litPattern (42));
     EXPECT_EQ (lit[1], litPattern (44));
@@ -600,8 +588,7 @@ TEST_F (EditorDisplays, MeterShowsTheHeldPeakSegment)
     meter.updateLevel (0, 0.01f, 0.1f); // level -40 dB: 13.97 rounds to 14
     meter.updateLevel (1, std::pow (10.0f, -30.0f / 20.0f), 0.1f);
 
-    const auto image = paintToImage (meter);
-    saveForInspection (image, "meter-peak-hold");
+    const auto image = paintForInspection (meter, "meter-peak-hold");
     const auto lit = litSegments (image);
     EXPECT_EQ (lit[0], litPattern (14, 41));
     EXPECT_EQ (lit[1], litPattern (21)) << "-30 dB: 20.95 rounds to 21, peak inside the lit run";
