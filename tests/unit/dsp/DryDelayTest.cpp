@@ -32,6 +32,20 @@ juce::AudioBuffer<float> pushAndRead (DryDelay& delay, int start, int length, in
     delay.read (outBlock, channels, length, delaySamples);
     return out;
 }
+
+/** Pushes samples n .. n + length of both channels and checks that the read-back is the input
+    delayed by d. */
+testing::AssertionResult readsDelayed (DryDelay& delay, int n, int length, int d)
+{
+    const auto out = pushAndRead (delay, n, length, d);
+    for (int ch = 0; ch < 2; ++ch)
+        for (int i = 0; i < length; ++i)
+            if (! juce::exactlyEqual (out.getSample (ch, i), delayedSample (ch, n + i, d)))
+                return testing::AssertionFailure()
+                       << "delay " << d << ", channel " << ch << ", sample " << n + i << ": " << out.getSample (ch, i)
+                       << " instead of " << delayedSample (ch, n + i, d);
+    return testing::AssertionSuccess();
+}
 } // namespace
 
 TEST (DryDelay, ReadsTheInputShiftedByExactlyTheDelay)
@@ -46,11 +60,7 @@ TEST (DryDelay, ReadsTheInputShiftedByExactlyTheDelay)
         for (int block = 0; n < 5000; ++block)
         {
             const int length = blockLengths[(size_t) block % blockLengths.size()];
-            const auto out = pushAndRead (delay, n, length, d);
-            for (int ch = 0; ch < 2; ++ch)
-                for (int i = 0; i < length; ++i)
-                    ASSERT_EQ (out.getSample (ch, i), delayedSample (ch, n + i, d))
-                        << "delay " << d << ", channel " << ch << ", sample " << n + i;
+            ASSERT_TRUE (readsDelayed (delay, n, length, d));
             n += length;
         }
     }
@@ -68,11 +78,7 @@ TEST (DryDelay, AChangedDelayReadsTheOlderInputAtOnce)
     {
         const int d = delays[(size_t) round % std::size (delays)];
         const int length = round % 3 == 0 ? maxBlock : 29;
-        const auto out = pushAndRead (delay, n, length, d);
-        for (int ch = 0; ch < 2; ++ch)
-            for (int i = 0; i < length; ++i)
-                ASSERT_EQ (out.getSample (ch, i), delayedSample (ch, n + i, d))
-                    << "delay " << d << ", channel " << ch << ", sample " << n + i;
+        ASSERT_TRUE (readsDelayed (delay, n, length, d));
         n += length;
     }
 }
