@@ -3,6 +3,7 @@
 // path against the mono one.
 #include "dsp/ToneStage.h"
 
+#include "support/SampleChecks.h"
 #include "support/TestSignals.h"
 
 #include <gtest/gtest.h>
@@ -11,7 +12,9 @@
 #include <limits>
 #include <vector>
 
+using samplechecks::sameSamples;
 using testsignals::noise;
+using testsignals::oneChannel;
 
 namespace
 {
@@ -125,9 +128,7 @@ TEST (ToneStage, ZeroDecibelSettingsPassTheSignalBitForBit)
         auto buffer = input;
         processInBlocks (stage, buffer, 37);
         for (int ch = 0; ch < channels; ++ch)
-            for (int i = 0; i < input.getNumSamples(); ++i)
-                ASSERT_EQ (buffer.getSample (ch, i), input.getSample (ch, i))
-                    << channels << " channels, channel " << ch << ", sample " << i;
+            ASSERT_TRUE (sameSamples (buffer, ch, input, ch)) << channels << " channels, channel " << ch;
     }
 }
 
@@ -259,13 +260,7 @@ TEST (ToneStage, StereoEqualsTwoMonoRunsBitForBit)
 
     const auto stereo = run (input);
     for (int ch = 0; ch < 2; ++ch)
-    {
-        juce::AudioBuffer<float> mono (1, input.getNumSamples());
-        mono.copyFrom (0, 0, input, ch, 0, input.getNumSamples());
-        const auto alone = run (mono);
-        for (int i = 0; i < input.getNumSamples(); ++i)
-            ASSERT_EQ (stereo.getSample (ch, i), alone.getSample (0, i)) << "channel " << ch << ", sample " << i;
-    }
+        ASSERT_TRUE (sameSamples (stereo, ch, run (oneChannel (input, ch)), 0)) << "channel " << ch;
 }
 
 TEST (ToneStage, NonFiniteSettingsAreIgnored)
@@ -280,7 +275,6 @@ TEST (ToneStage, NonFiniteSettingsAreIgnored)
     processInBlocks (stage, buffer, 128);
     processInBlocks (reference, expected, 128);
     for (int ch = 0; ch < 2; ++ch)
-        for (int i = 0; i < buffer.getNumSamples(); ++i)
-            ASSERT_EQ (buffer.getSample (ch, i), expected.getSample (ch, i)) << "channel " << ch << ", sample " << i;
+        ASSERT_TRUE (sameSamples (buffer, ch, expected, ch)) << "channel " << ch;
     EXPECT_FALSE (stage.hasNonFiniteState());
 }
