@@ -5,6 +5,7 @@
 
 #include "editor/PluginEditor.h"
 #include "plugin/PluginProcessor.h"
+#include "support/ParameterChange.h"
 
 #include <atomic>
 #include <cstdlib>
@@ -85,7 +86,7 @@ protected:
 
     juce::RangedAudioParameter& param (const char* id) { return *processor.apvts.getParameter (id); }
     float value (const char* id) { return processor.apvts.getRawParameterValue (id)->load(); }
-    void set (const char* id, float v) { param (id).setValueNotifyingHost (param (id).convertTo0to1 (v)); }
+    void set (const char* id, float v) { setParameter (processor, id, v); }
 
     /** What the tree's timer does between two user actions: moves parameter changes into the
         tree, where the undo manager records them. */
