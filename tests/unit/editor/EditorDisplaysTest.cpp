@@ -32,6 +32,17 @@ const juce::Colour panel{ 0xff111111 }; // painted behind components, to tell th
 
 juce::Font bebas (float height) { return makeFont (getEmbeddedTypefaces().bebasNeue, height, "Regular"); }
 
+/** What a display of w x h shows before it draws anything of its own: the black panel inside a
+    2-pixel rim of the background. */
+juce::Image emptyDisplay (int w, int h)
+{
+    auto image = blankImage (w, h, panel);
+    juce::Graphics g (image);
+    g.setColour (juce::Colours::black);
+    g.fillRect (2, 2, w - 4, h - 4);
+    return image;
+}
+
 void drawLabel (juce::Graphics& g, const juce::String& text, juce::Rectangle<float> r, juce::Justification j)
 {
     g.setColour (juce::Colour (0xff555555));
@@ -142,11 +153,9 @@ TEST_F (EditorDisplays, TransferCurveBackgroundGridAndOriginDot)
 TEST_F (EditorDisplays, TransferCurveAxisLabels)
 {
     const auto image = paintCurve (0, 2.0f, 0.0f, "transfer-labels");
-    auto expected = blankImage (200, 230, panel);
+    auto expected = emptyDisplay (200, 230);
     {
         juce::Graphics g (expected);
-        g.setColour (juce::Colours::black);
-        g.fillRect (2, 2, 196, 226);
         g.setFont (bebas (9.0f));
         drawLabel (g, "+1.0", { 2, 8, 20, 9 }, juce::Justification::left);
         drawLabel (g, "0.0", { 2, 111, 20, 9 }, juce::Justification::left);
@@ -275,11 +284,9 @@ TEST_F (EditorDisplays, SilentSpectrumDrawsGridsAndLabelsOnly)
     const auto image = f.paint ("spectrum-silent");
     EXPECT_EQ (countReddish (image, image.getBounds(), 0), 0);
 
-    auto expected = blankImage (200, 230, panel);
+    auto expected = emptyDisplay (200, 230);
     {
         juce::Graphics g (expected);
-        g.setColour (juce::Colours::black);
-        g.fillRect (2, 2, 196, 226);
         g.setFont (bebas (9.0f));
         for (int k = 0; k <= 6; ++k)
         {
@@ -337,11 +344,9 @@ TEST_F (EditorDisplays, HarmonicBarsWithBrightnessAndGlow)
 
 TEST_F (EditorDisplays, HarmonicLabelsAndViewSelection)
 {
-    auto expected = blankImage (200, 230, panel);
+    auto expected = emptyDisplay (200, 230);
     {
         juce::Graphics g (expected);
-        g.setColour (juce::Colours::black);
-        g.fillRect (2, 2, 196, 226);
         g.setFont (bebas (11.0f));
         const char* labels[] = { "F", "2", "3", "4", "5" };
         for (int i = 0; i < 5; ++i)
@@ -439,11 +444,9 @@ TEST_F (EditorDisplays, WaveformWithoutHistoryDrawsFrameOnly)
     EXPECT_TRUE (pixelIs (image, 30, 122, zeroLine, 2));
     EXPECT_TRUE (pixelIs (image, 30, 119, juce::Colours::black, 0));
 
-    auto expected = blankImage (452, 256, panel);
+    auto expected = emptyDisplay (452, 256);
     {
         juce::Graphics g (expected);
-        g.setColour (juce::Colours::black);
-        g.fillRect (2, 2, 448, 252);
         g.setFont (bebas (9.0f));
         for (int i = 0; i <= 4; ++i)
             drawLabel (g, juce::String (i) + ".0s", { 6.0f + 110.0f * (float) i - 14.0f, 239.0f, 28.0f, 9.0f },
