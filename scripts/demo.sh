@@ -9,14 +9,9 @@
 # (default <repo>/out/demo).
 set -euo pipefail
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
-
-build_dir="${1:-${QRV_BUILD_DIR:-$here/build}}"
+source "$here/scripts/build-folder.sh" "$@"
 out_dir="${QRV_DEMO_DIR:-$here/out/demo}"
-jobs="${QRV_JOBS:-$(nproc)}"
 
-if [ ! -f "$build_dir/CMakeCache.txt" ]; then
-    cmake -S "$here" -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE=Release
-fi
 echo "== Building the renderer and the demo helper ($build_dir)"
 cmake --build "$build_dir" -j "$jobs" --target qrv-render qrv-demo
 

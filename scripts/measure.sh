@@ -9,14 +9,9 @@
 # Measuring takes a few minutes; CPU figures are best taken on an otherwise idle machine.
 set -euo pipefail
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
-
-build_dir="${1:-${QRV_BUILD_DIR:-$here/build}}"
+source "$here/scripts/build-folder.sh" "$@"
 out_dir="${QRV_MEASURE_DIR:-$here/docs}"
-jobs="${QRV_JOBS:-$(nproc)}"
 
-if [ ! -f "$build_dir/CMakeCache.txt" ]; then
-    cmake -S "$here" -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE=Release
-fi
 build_type="$(sed -n 's/^CMAKE_BUILD_TYPE:[A-Z]*=//p' "$build_dir/CMakeCache.txt")"
 if [ "$build_type" != "Release" ]; then
     echo "measure: $build_dir is a '$build_type' build; figures are only meaningful from a Release build" >&2

@@ -1,4 +1,5 @@
 #include "AnalysisFeed.h"
+#include "ChannelLimit.h"
 
 #include <algorithm>
 
@@ -34,7 +35,7 @@ void AnalysisFeed::measureLevels (const juce::AudioBuffer<float>& buffer, bool i
 
 void AnalysisFeed::pushBlock (const juce::AudioBuffer<float>& buffer, int numSamples) noexcept
 {
-    const int n = std::min (buffer.getNumChannels(), 2);
+    const int n = std::min (buffer.getNumChannels(), maxChainChannels);
     const int capacity = monoScratch.getNumSamples();
     if (n <= 0 || numSamples <= 0 || capacity <= 0)
         return;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ChannelLimit.h"
+
 #include <cmath>
 
 #include <juce_core/juce_core.h>
@@ -11,7 +13,7 @@ struct BandFilter
 {
     float cutoff = 2000.0f;
     float g = 0.0f, R2 = 0.0f, h = 0.0f;
-    float s1[2]{}, s2[2]{}, s3[2]{}, s4[2]{};
+    float s1[maxChainChannels]{}, s2[maxChainChannels]{}, s3[maxChainChannels]{}, s4[maxChainChannels]{};
 
     void setCutoffFrequency (double sampleRate, float newCutoff) noexcept
     {
@@ -23,7 +25,7 @@ struct BandFilter
 
     void reset() noexcept
     {
-        for (int ch = 0; ch < 2; ++ch)
+        for (int ch = 0; ch < maxChainChannels; ++ch)
             s1[ch] = s2[ch] = s3[ch] = s4[ch] = 0.0f;
     }
 

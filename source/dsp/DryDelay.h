@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ChannelLimit.h"
+
 #include <array>
 #include <vector>
 
@@ -22,7 +24,7 @@ public:
     void read (juce::dsp::AudioBlock<float>& dest, int numChannels, int numSamples, int delaySamples) const noexcept;
 
 private:
-    std::array<std::vector<float>, 2> ring;
+    std::array<std::vector<float>, maxChainChannels> ring;
     int mask = 0;
     int writePosition = 0;
 };

@@ -1,13 +1,13 @@
 #include "SaturationEngine.h"
+#include "ChannelLimit.h"
+#include "RampTime.h"
 
 #include <algorithm>
 #include <cmath>
 
 namespace
 {
-constexpr double fadeSeconds = 0.02;   // crossfades of path and bypass changes
 constexpr double warmUpSeconds = 0.01; // an incoming path runs this long beyond its latency first
-constexpr int maxChainChannels = 2;
 
 int clampIndex (int index) noexcept { return std::clamp (index, 0, 3); }
 } // namespace
@@ -32,7 +32,7 @@ void SaturationEngine::prepare (double newSampleRate, int newMaxBlockSize, int n
     dryDelay.prepare (maxLatency, maxBlockSize);
     toneStage.prepare (sampleRate);
 
-    fadeLength = std::max (1, (int) std::floor (fadeSeconds * sampleRate));
+    fadeLength = std::max (1, (int) std::floor (rampSeconds * sampleRate));
     active = incoming = latencyIndex = params.oversamplingIndex;
     bypassed = params.bypass;
     transition = Transition::none;

@@ -1,4 +1,7 @@
 #include "SaturationPath.h"
+#include "ChannelLimit.h"
+#include "FloatLanes.h"
+#include "RampTime.h"
 #include "SaturationCurve.h"
 
 #include <algorithm>
@@ -13,9 +16,7 @@ constexpr float envelopeReleaseSeconds = 0.05f;
 constexpr float autoGainGuard = 1e-9f;
 constexpr float autoGainMin = 0.1f;
 constexpr float autoGainMax = 4.0f;
-constexpr double rampSeconds = 0.02;
 constexpr double dcBlockerHz = 5.0;
-constexpr int maxPathChannels = 2; // state is held for two channels
 } // namespace
 
 void PathScratch::allocate (size_t raisedFrames)
@@ -79,7 +80,7 @@ void SaturationPath::reset()
         oversampler->reset();
     highPass.reset();
     lowPass.reset();
-    for (int ch = 0; ch < maxPathChannels; ++ch)
+    for (int ch = 0; ch < maxChainChannels; ++ch)
         dcLastIn[ch] = dcLastOut[ch] = 0.0f;
     bandMeanSquare = shapedMeanSquare = 0.0f;
 }
@@ -173,7 +174,7 @@ void SaturationPath::process (juce::dsp::AudioBlock<float>& block, PathScratch& 
 void SaturationPath::processAtRate (juce::dsp::AudioBlock<float>& block, PathScratch& scratch)
 {
     // One loop per channel count and curve, so neither is decided per sample.
-    const int n = std::min ({ numChannels, (int) block.getNumChannels(), maxPathChannels });
+    const int n = std::min ({ numChannels, (int) block.getNumChannels(), maxChainChannels });
     if (n == 2)
     {
         switch (curve)
@@ -364,9 +365,6 @@ void SaturationPath::processAtRateFor (juce::dsp::AudioBlock<float>& block, Path
 // at the end of the block, in which lanes without a frame leave their state alone.
 void SaturationPath::filterStereo (juce::dsp::AudioBlock<float>& block, PathScratch& scratch)
 {
-    using Lanes = float __attribute__ ((vector_size (16)));
-    using Mask = int __attribute__ ((vector_size (16)));
-
     const auto numFrames = (int) block.getNumSamples();
     const float* xl = block.getChannelPointer (0);
     const float* xr = block.getChannelPointer (1);
@@ -375,35 +373,35 @@ void SaturationPath::filterStereo (juce::dsp::AudioBlock<float>& block, PathScra
 
     auto& hp = highPass;
     auto& lp = lowPass;
-    const Lanes hk = Lanes{} + (hp.R2 + hp.g), hg = Lanes{} + hp.g, hh = Lanes{} + hp.h;
-    const Lanes lk = Lanes{} + (lp.R2 + lp.g), lg = Lanes{} + lp.g, lh = Lanes{} + lp.h;
-    Lanes h1{ hp.s1[0], hp.s1[1], hp.s3[0], hp.s3[1] }, h2{ hp.s2[0], hp.s2[1], hp.s4[0], hp.s4[1] };
-    Lanes l1{ lp.s1[0], lp.s1[1], lp.s3[0], lp.s3[1] }, l2{ lp.s2[0], lp.s2[1], lp.s4[0], lp.s4[1] };
+    const FloatLanes hk = FloatLanes{} + (hp.R2 + hp.g), hg = FloatLanes{} + hp.g, hh = FloatLanes{} + hp.h;
+    const FloatLanes lk = FloatLanes{} + (lp.R2 + lp.g), lg = FloatLanes{} + lp.g, lh = FloatLanes{} + lp.h;
+    FloatLanes h1{ hp.s1[0], hp.s1[1], hp.s3[0], hp.s3[1] }, h2{ hp.s2[0], hp.s2[1], hp.s4[0], hp.s4[1] };
+    FloatLanes l1{ lp.s1[0], lp.s1[1], lp.s3[0], lp.s3[1] }, l2{ lp.s2[0], lp.s2[1], lp.s4[0], lp.s4[1] };
 
     // Inputs carried from one step to the next: the first sections' outputs for the second ones.
     float hpCarryL = 0.0f, hpCarryR = 0.0f, lpCarryL = 0.0f, lpCarryR = 0.0f;
 
     // Step j: high-pass section 1 and low-pass... take frame j (high-pass 1), j - 1 (high-pass 2,
     // low-pass 1) and j - 2 (low-pass 2).
-    auto step = [&] (int j, Mask hpValid, Mask lpValid)
+    auto step = [&] (int j, LaneMask hpValid, LaneMask lpValid)
     {
         const bool first = j < numFrames;
-        const Lanes hpIn{ first ? xl[j] : 0.0f, first ? xr[j] : 0.0f, hpCarryL, hpCarryR };
-        const Lanes yH = (hpIn - hk * h1 - h2) * hh;
-        const Lanes yB = hg * yH + h1;
-        const Lanes newH1 = hg * yH + yB;
-        const Lanes yL = hg * yB + h2;
-        const Lanes newH2 = hg * yB + yL;
+        const FloatLanes hpIn{ first ? xl[j] : 0.0f, first ? xr[j] : 0.0f, hpCarryL, hpCarryR };
+        const FloatLanes yH = (hpIn - hk * h1 - h2) * hh;
+        const FloatLanes yB = hg * yH + h1;
+        const FloatLanes newH1 = hg * yH + yB;
+        const FloatLanes yL = hg * yB + h2;
+        const FloatLanes newH2 = hg * yB + yL;
         h1 = hpValid ? newH1 : h1;
         h2 = hpValid ? newH2 : h2;
 
         // High-pass section 2's output (frame j - 1) feeds low-pass section 1.
-        const Lanes lpIn{ yH[2], yH[3], lpCarryL, lpCarryR };
-        const Lanes zH = (lpIn - lk * l1 - l2) * lh;
-        const Lanes zB = lg * zH + l1;
-        const Lanes newL1 = lg * zH + zB;
-        const Lanes zL = lg * zB + l2;
-        const Lanes newL2 = lg * zB + zL;
+        const FloatLanes lpIn{ yH[2], yH[3], lpCarryL, lpCarryR };
+        const FloatLanes zH = (lpIn - lk * l1 - l2) * lh;
+        const FloatLanes zB = lg * zH + l1;
+        const FloatLanes newL1 = lg * zH + zB;
+        const FloatLanes zL = lg * zB + l2;
+        const FloatLanes newL2 = lg * zB + zL;
         l1 = lpValid ? newL1 : l1;
         l2 = lpValid ? newL2 : l2;
 
@@ -423,7 +421,7 @@ void SaturationPath::filterStereo (juce::dsp::AudioBlock<float>& block, PathScra
         const int lower = j - lagOfLowerHalf, upper = j - lagOfUpperHalf;
         const int lowerOk = lower >= 0 && lower < numFrames ? -1 : 0;
         const int upperOk = upper >= 0 && upper < numFrames ? -1 : 0;
-        return Mask{ lowerOk, lowerOk, upperOk, upperOk };
+        return LaneMask{ lowerOk, lowerOk, upperOk, upperOk };
     };
 
     // Lanes: high-pass 1 at lag 0, high-pass 2 at lag 1; low-pass 1 at lag 1, low-pass 2 at lag 2.
@@ -431,7 +429,7 @@ void SaturationPath::filterStereo (juce::dsp::AudioBlock<float>& block, PathScra
     const int steadyFrom = std::min (2, steps), steadyTo = std::max (steadyFrom, numFrames);
     for (int j = 0; j < steadyFrom; ++j)
         step (j, valid (j, 1, 0), valid (j, 2, 1));
-    const Mask all{ -1, -1, -1, -1 };
+    const LaneMask all{ -1, -1, -1, -1 };
     for (int j = steadyFrom; j < steadyTo; ++j)
         step (j, all, all);
     for (int j = steadyTo; j < steps; ++j)

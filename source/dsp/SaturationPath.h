@@ -1,6 +1,7 @@
 #pragma once
 
 #include "BandFilter.h"
+#include "ChannelLimit.h"
 #include "SaturationParameters.h"
 
 #include <array>
@@ -17,7 +18,7 @@ inline constexpr std::array<int, 4> oversamplingFactors{ 1, 2, 4, 8 };
 struct PathScratch
 {
     std::vector<float> drive, mix, gain, blend, bandLevel, shapedLevel, target;
-    std::array<std::vector<float>, 2> band, shaped;
+    std::array<std::vector<float>, maxChainChannels> band, shaped;
 
     void allocate (size_t raisedFrames);
 };
@@ -85,7 +86,7 @@ private:
 
     float bandMeanSquare = 0.0f, shapedMeanSquare = 0.0f;
     float dcCoefficient = 0.0f;
-    float dcLastIn[2]{}, dcLastOut[2]{};
+    float dcLastIn[maxChainChannels]{}, dcLastOut[maxChainChannels]{};
 
     float lowCut = 80.0f, highCut = 250.0f;
     bool autoGainOn = true;

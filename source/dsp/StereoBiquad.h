@@ -1,12 +1,14 @@
 #pragma once
 
+#include "ChannelLimit.h"
+
 /** One second-order section (a0 divided out) with state for two channels,
     run as transposed direct form II. Default state is the identity. */
 struct StereoBiquad
 {
     float b0 = 1.0f, b1 = 0.0f, b2 = 0.0f, a1 = 0.0f, a2 = 0.0f;
-    float z1[2] = { 0.0f, 0.0f };
-    float z2[2] = { 0.0f, 0.0f };
+    float z1[maxChainChannels]{};
+    float z2[maxChainChannels]{};
 
     inline float processSample (int ch, float in) noexcept
     {
@@ -16,7 +18,11 @@ struct StereoBiquad
         return out;
     }
 
-    void clearState() noexcept { z1[0] = z1[1] = z2[0] = z2[1] = 0.0f; }
+    void clearState() noexcept
+    {
+        for (int ch = 0; ch < maxChainChannels; ++ch)
+            z1[ch] = z2[ch] = 0.0f;
+    }
 };
 
 /** Audio EQ Cookbook shelves with slope S = 1, single precision. They write the

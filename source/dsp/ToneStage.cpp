@@ -1,4 +1,7 @@
 #include "ToneStage.h"
+#include "ChannelLimit.h"
+#include "FloatLanes.h"
+#include "RampTime.h"
 
 #include <algorithm>
 #include <cmath>
@@ -7,9 +10,7 @@ namespace
 {
 constexpr float tonePivotHz = 700.0f;
 constexpr float presenceHz = 4000.0f;
-constexpr double rampSeconds = 0.02;
 constexpr int coefficientInterval = 16; // samples between coefficient updates while gliding
-constexpr int maxStageChannels = 2;     // the shelves hold state for two channels
 } // namespace
 
 void ToneStage::prepare (double newSampleRate)
@@ -54,7 +55,7 @@ void ToneStage::clearState() noexcept
 
 void ToneStage::continueState (StereoBiquad& section, const History& h) noexcept
 {
-    for (int ch = 0; ch < maxStageChannels; ++ch)
+    for (int ch = 0; ch < maxChainChannels; ++ch)
     {
         section.z2[ch] = section.b2 * h.x1[ch] - section.a2 * h.y1[ch];
         section.z1[ch] =
@@ -89,10 +90,10 @@ void ToneStage::updateCoefficients (float toneDb, float presenceDb)
 
 void ToneStage::process (juce::dsp::AudioBlock<float>& block, int numChannels)
 {
-    const int n = std::min ({ (int) block.getNumChannels(), numChannels, maxStageChannels });
+    const int n = std::min ({ (int) block.getNumChannels(), numChannels, maxChainChannels });
     if (n < 1)
         return;
-    float* channels[maxStageChannels]{};
+    float* channels[maxChainChannels]{};
     for (int ch = 0; ch < n; ++ch)
         channels[ch] = block.getChannelPointer ((size_t) ch);
 
@@ -128,30 +129,29 @@ void ToneStage::processFor (float* const* channels, int start, int numSamples)
     {
         // Left and right side by side in one register: each lane does exactly the scalar
         // section's operations, so the results are bit for bit the same.
-        using Lanes = float __attribute__ ((vector_size (16)));
         struct Section
         {
-            Lanes b0, b1, b2, a1, a2, z1, z2;
+            FloatLanes b0, b1, b2, a1, a2, z1, z2;
             explicit Section (const StereoBiquad& f)
-                : b0 (Lanes{} + f.b0)
-                , b1 (Lanes{} + f.b1)
-                , b2 (Lanes{} + f.b2)
-                , a1 (Lanes{} + f.a1)
-                , a2 (Lanes{} + f.a2)
-                , z1 (Lanes{ f.z1[0], f.z1[1], 0.0f, 0.0f })
-                , z2 (Lanes{ f.z2[0], f.z2[1], 0.0f, 0.0f })
+                : b0 (FloatLanes{} + f.b0)
+                , b1 (FloatLanes{} + f.b1)
+                , b2 (FloatLanes{} + f.b2)
+                , a1 (FloatLanes{} + f.a1)
+                , a2 (FloatLanes{} + f.a2)
+                , z1 (FloatLanes{ f.z1[0], f.z1[1], 0.0f, 0.0f })
+                , z2 (FloatLanes{ f.z2[0], f.z2[1], 0.0f, 0.0f })
             {
             }
-            Lanes process (Lanes in)
+            FloatLanes process (FloatLanes in)
             {
-                const Lanes out = b0 * in + z1;
+                const FloatLanes out = b0 * in + z1;
                 z1 = b1 * in - a1 * out + z2;
                 z2 = b2 * in - a2 * out;
                 return out;
             }
             void storeState (StereoBiquad& f) const
             {
-                for (int ch = 0; ch < 2; ++ch)
+                for (int ch = 0; ch < maxChainChannels; ++ch)
                 {
                     f.z1[ch] = z1[ch];
                     f.z2[ch] = z2[ch];
@@ -164,7 +164,8 @@ void ToneStage::processFor (float* const* channels, int start, int numSamples)
         for (int i = start; i < recordFrom; ++i)
         {
             const float g = gain.getNextValue();
-            const Lanes y = pres.process (high.process (low.process (Lanes{ left[i], right[i], 0.0f, 0.0f }))) * g;
+            const FloatLanes y =
+                pres.process (high.process (low.process (FloatLanes{ left[i], right[i], 0.0f, 0.0f }))) * g;
             left[i] = y[0];
             right[i] = y[1];
         }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ChannelLimit.h"
 #include "StereoBiquad.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
@@ -37,7 +38,7 @@ private:
     /** The last two inputs and outputs of a section, per channel. */
     struct History
     {
-        float x1[2]{}, x2[2]{}, y1[2]{}, y2[2]{};
+        float x1[maxChainChannels]{}, x2[maxChainChannels]{}, y1[maxChainChannels]{}, y2[maxChainChannels]{};
     };
 
     void updateCoefficients (float toneDb, float presenceDb);

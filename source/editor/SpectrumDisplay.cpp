@@ -1,5 +1,6 @@
 #include "SpectrumDisplay.h"
 
+#include "DisplayPanel.h"
 #include "EmbeddedFonts.h"
 #include "Palette.h"
 
@@ -7,8 +8,7 @@
 
 namespace
 {
-constexpr float plotLeft = 26.0f;
-constexpr float plotTop = 10.0f;
+const juce::BorderSize<float> plotMargins{ 8.0f, 24.0f, 18.0f, 24.0f }; // top, left, bottom, right
 
 // The analyser's band values span 0 .. -120 dB.
 constexpr int dbGridSteps = 6;
@@ -58,13 +58,7 @@ void SpectrumDisplay::updateBandControls()
     }
 }
 
-juce::Rectangle<float> SpectrumDisplay::getPlotArea() const
-{
-    const float wI = juce::jmax (0.0f, (float) getWidth() - 4.0f);
-    const float hI = juce::jmax (0.0f, (float) getHeight() - 4.0f);
-    return { plotLeft, plotTop, juce::jmax (0.0f, wI - 48.0f),
-             juce::jmax (0.0f, juce::jmax (0.0f, hI - 16.0f) - 10.0f) };
-}
+juce::Rectangle<float> SpectrumDisplay::getPlotArea() const { return DisplayPanel::getPlotArea (*this, plotMargins); }
 
 void SpectrumDisplay::updateCursor()
 {
@@ -124,15 +118,11 @@ void SpectrumDisplay::mouseDoubleClick (const juce::MouseEvent& e)
 
 void SpectrumDisplay::paint (juce::Graphics& g)
 {
-    const float wI = juce::jmax (0.0f, (float) getWidth() - 4.0f);
-    const float hI = juce::jmax (0.0f, (float) getHeight() - 4.0f);
-
-    g.setColour (Palette::displayBlack);
-    g.fillRect (2.0f, 2.0f, wI, hI);
+    DisplayPanel::paintBackground (g, *this);
 
     const auto plot = getPlotArea();
 
-    g.setFont (makeFont (getEmbeddedTypefaces().bebasNeue, 9.0f, "Regular"));
+    g.setFont (DisplayPanel::labelFont());
 
     for (int k = 0; k <= dbGridSteps; ++k)
     {
@@ -154,7 +144,7 @@ void SpectrumDisplay::paint (juce::Graphics& g)
 
 void SpectrumDisplay::drawSpectrum (juce::Graphics& g, juce::Rectangle<float> plot)
 {
-    const auto labelFont = makeFont (getEmbeddedTypefaces().bebasNeue, 9.0f, "Regular");
+    const auto labelFont = DisplayPanel::labelFont();
     g.setFont (labelFont);
 
     band.paintShading (g, plot);

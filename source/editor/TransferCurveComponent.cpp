@@ -1,6 +1,6 @@
 #include "TransferCurveComponent.h"
 
-#include "EmbeddedFonts.h"
+#include "DisplayPanel.h"
 #include "Palette.h"
 #include "dsp/SaturationCurve.h"
 
@@ -8,21 +8,17 @@
 
 namespace
 {
-constexpr float plotLeft = 24.0f;
-constexpr float plotTop = 12.0f;
+const juce::BorderSize<float> plotMargins{ 10.0f, 22.0f, 10.0f, 22.0f }; // top, left, bottom, right
 constexpr float inputRange = 1.5f; // the x axis spans -1.5 .. +1.5, the y axis -1 .. +1
 } // namespace
 
 void TransferCurveComponent::paint (juce::Graphics& g)
 {
-    const float wI = juce::jmax (0.0f, (float) getWidth() - 4.0f);
-    const float hI = juce::jmax (0.0f, (float) getHeight() - 4.0f);
+    DisplayPanel::paintBackground (g, *this);
 
-    g.setColour (Palette::displayBlack);
-    g.fillRect (2.0f, 2.0f, wI, hI);
-
-    const float plotW = juce::jmax (0.0f, wI - 44.0f);
-    const float plotH = juce::jmax (0.0f, hI - 20.0f);
+    const auto plot = DisplayPanel::getPlotArea (*this, plotMargins);
+    const float plotLeft = plot.getX(), plotTop = plot.getY();
+    const float plotW = plot.getWidth(), plotH = plot.getHeight();
     const float plotBottom = plotTop + plotH;
     const float midX = plotLeft + plotW * 0.5f;
     const float midY = plotTop + plotH * 0.5f;
@@ -41,7 +37,7 @@ void TransferCurveComponent::paint (juce::Graphics& g)
     }
 
     g.setColour (juce::Colour (0xff555555));
-    g.setFont (makeFont (getEmbeddedTypefaces().bebasNeue, 9.0f, "Regular"));
+    g.setFont (DisplayPanel::labelFont());
     const auto label = [&g] (const char* text, float x, float y, float w, juce::Justification just)
     { g.drawText (text, juce::Rectangle<float> (x, y, w, 9.0f), just, true); };
 

@@ -1,7 +1,7 @@
 #include "WaveformDisplay.h"
 
+#include "DisplayPanel.h"
 #include "Emblem.h"
-#include "EmbeddedFonts.h"
 #include "Palette.h"
 
 #include <atomic>
@@ -9,9 +9,8 @@
 
 namespace
 {
-constexpr float plotLeft = 6.0f;
-constexpr float plotTop = 6.0f;
-constexpr float amplitudeScale = 0.46f; // full scale fills 92 % of the plot height
+const juce::BorderSize<float> plotMargins{ 4.0f, 4.0f, 16.0f, 4.0f }; // top, left, bottom, right
+constexpr float amplitudeScale = 0.46f;                               // full scale fills 92 % of the plot height
 
 // The audio thread keeps writing the history while we paint: read each value with a relaxed
 // atomic load so the display never blocks it. A torn picture only lasts one frame.
@@ -26,14 +25,11 @@ float limitSample (float v) noexcept { return std::isfinite (v) ? juce::jlimit (
 
 void WaveformDisplay::paint (juce::Graphics& g)
 {
-    const float wI = juce::jmax (0.0f, (float) getWidth() - 4.0f);
-    const float hI = juce::jmax (0.0f, (float) getHeight() - 4.0f);
+    DisplayPanel::paintBackground (g, *this);
 
-    g.setColour (Palette::displayBlack);
-    g.fillRect (2.0f, 2.0f, wI, hI);
-
-    const float plotW = juce::jmax (0.0f, wI - 8.0f);
-    const float plotH = juce::jmax (0.0f, juce::jmax (0.0f, hI - 8.0f) - 12.0f);
+    const auto plot = DisplayPanel::getPlotArea (*this, plotMargins);
+    const float plotLeft = plot.getX(), plotTop = plot.getY();
+    const float plotW = plot.getWidth(), plotH = plot.getHeight();
     const float midY = plotTop + plotH * 0.5f;
 
     drawEmblem (g, { plotLeft + plotW * 0.5f - 40.0f, midY - 40.0f, 80.0f, 80.0f },
@@ -43,7 +39,7 @@ void WaveformDisplay::paint (juce::Graphics& g)
     g.drawLine (plotLeft, midY, plotLeft + plotW, midY, 1.0f);
 
     g.setColour (juce::Colour (0xff555555));
-    g.setFont (makeFont (getEmbeddedTypefaces().bebasNeue, 9.0f, "Regular"));
+    g.setFont (DisplayPanel::labelFont());
     for (int i = 0; i <= 4; ++i)
         g.drawText (
             juce::String (i) + ".0s",

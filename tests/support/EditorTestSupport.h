@@ -5,6 +5,7 @@
 
 #include "editor/PluginEditor.h"
 #include "plugin/PluginProcessor.h"
+#include "support/ParameterChange.h"
 
 #include <atomic>
 #include <cstdlib>
@@ -14,15 +15,27 @@
 
 namespace qrvtest
 {
-/** Counts gestures and value changes that reach the host. */
+/** Counts gestures and value changes that reach the host from `processor` while it exists: it
+    listens from its construction and stops in its destructor, also when an assertion ends the
+    test early. */
 struct HostGestures : juce::AudioProcessorListener
 {
+    explicit HostGestures (juce::AudioProcessor& processorToWatch)
+        : watched (processorToWatch)
+    {
+        watched.addListener (this);
+    }
+    ~HostGestures() override { watched.removeListener (this); }
+
     void audioProcessorParameterChanged (juce::AudioProcessor*, int, float) override { ++changes; }
     void audioProcessorChanged (juce::AudioProcessor*, const ChangeDetails&) override {}
     void audioProcessorParameterChangeGestureBegin (juce::AudioProcessor*, int) override { ++begins; }
     void audioProcessorParameterChangeGestureEnd (juce::AudioProcessor*, int) override { ++ends; }
 
     std::atomic<int> changes{ 0 }, begins{ 0 }, ends{ 0 };
+
+private:
+    juce::AudioProcessor& watched;
 };
 
 /** Points HOME at a new empty folder for its lifetime, so settings written by the editor stay
@@ -73,7 +86,7 @@ protected:
 
     juce::RangedAudioParameter& param (const char* id) { return *processor.apvts.getParameter (id); }
     float value (const char* id) { return processor.apvts.getRawParameterValue (id)->load(); }
-    void set (const char* id, float v) { param (id).setValueNotifyingHost (param (id).convertTo0to1 (v)); }
+    void set (const char* id, float v) { setParameter (processor, id, v); }
 
     /** What the tree's timer does between two user actions: moves parameter changes into the
         tree, where the undo manager records them. */

@@ -3,6 +3,7 @@
 // Helpers for painting components headlessly and checking the pixels they produce.
 
 #include "TestPaths.h"
+#include "common/PngFile.h"
 
 #include <algorithm>
 #include <cmath>
@@ -171,11 +172,16 @@ inline void saveForInspection (const juce::Image& image, const juce::String& nam
     const auto folder = juce::File (QRV_TEST_OUTPUT_DIR).getChildFile ("editor-components");
     folder.createDirectory();
     const auto file = folder.getChildFile (name + ".png");
-    file.deleteFile();
+    ASSERT_TRUE (pngfile::write (image, file)) << file.getFullPathName();
+}
 
-    juce::FileOutputStream out (file);
-    juce::PNGImageFormat png;
-    ASSERT_TRUE (out.openedOk() && png.writeImageToStream (image, out)) << file.getFullPathName();
+/** paintToImage(), with the picture also saved for inspection as `name`. */
+inline juce::Image paintForInspection (juce::Component& component, const juce::String& name,
+                                       juce::Colour background = juce::Colours::black)
+{
+    auto image = paintToImage (component, background);
+    saveForInspection (image, name);
+    return image;
 }
 
 /** A mouse event at local position (x, y) of `component`, from the main mouse source. */

@@ -15,4 +15,12 @@ inline juce::AudioBuffer<float> noise (int channels, int samples, int seed)
             b.setSample (ch, i, rng.nextFloat() * 1.6f - 0.8f);
     return b;
 }
+
+/** Channel `ch` of `source`, as a one-channel buffer. */
+inline juce::AudioBuffer<float> oneChannel (const juce::AudioBuffer<float>& source, int ch)
+{
+    juce::AudioBuffer<float> b (1, source.getNumSamples());
+    b.copyFrom (0, 0, source, ch, 0, source.getNumSamples());
+    return b;
+}
 } // namespace testsignals

@@ -1,6 +1,7 @@
 #include "DemoPicture.h"
 
-#include "BinaryData.h"
+#include "common/PictureStyle.h"
+#include "common/PngFile.h"
 #include "editor/Palette.h"
 
 #include <cmath>
@@ -9,14 +10,12 @@ namespace qrvdemo
 {
 namespace
 {
-// The plug-in's palette, and the picture's own greys.
+// The plug-in's palette, and the greys and fonts of the tools' pictures.
 using Palette::accentRed;
 using Palette::displayBlack;
 using Palette::frameGrey;
 using Palette::glowRed;
-const juce::Colour background (0xff121212);
-const juce::Colour inputGrey (0xff9a9a9a);
-const juce::Colour textGrey (0xffb8b8b8);
+using namespace picturestyle;
 
 constexpr int width = 1500;
 constexpr int headerHeight = 120;
@@ -30,22 +29,6 @@ constexpr double spectrumLowHz = 30.0;
 constexpr double spectrumHighHz = 2000.0;
 constexpr float spectrumFloorDb = -110.0f;
 constexpr double waveSeconds = 0.0365; // three periods of E2
-
-juce::Font embeddedFont (const char* data, int size, float height)
-{
-    if (auto typeface = juce::Typeface::createSystemTypefaceFor (data, (size_t) size))
-        return juce::Font (juce::FontOptions (typeface).withHeight (height));
-    return juce::Font (juce::FontOptions (height));
-}
-
-juce::Font titleFont (float h)
-{
-    return embeddedFont (BinaryData::CinzelRegular_ttf, BinaryData::CinzelRegular_ttfSize, h);
-}
-juce::Font labelFont (float h)
-{
-    return embeddedFont (BinaryData::BebasNeueRegular_ttf, BinaryData::BebasNeueRegular_ttfSize, h);
-}
 
 float xForFrequency (double hz, juce::Rectangle<float> area)
 {
@@ -246,10 +229,7 @@ bool writePicture (const juce::File& file, const juce::AudioBuffer<float>& input
                     + " kHz. Harmonics: energy of harmonics 2 to 10 against the fundamental, fitted over every note.",
                 margin, height - footerHeight + 6, width - 2 * margin, 22, juce::Justification::left);
 
-    (void) file.deleteFile();
-    juce::FileOutputStream stream (file);
-    juce::PNGImageFormat png;
-    if (stream.failedToOpen() || ! png.writeImageToStream (image, stream))
+    if (! pngfile::write (image, file))
     {
         error = "cannot write " + file.getFullPathName();
         return false;

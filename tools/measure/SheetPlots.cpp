@@ -1,6 +1,7 @@
 #include "SheetPlots.h"
 
-#include "BinaryData.h"
+#include "common/PictureStyle.h"
+#include "common/PngFile.h"
 #include "editor/Palette.h"
 
 #include <cmath>
@@ -9,34 +10,16 @@ namespace qrvmeasure
 {
 namespace
 {
-// The plug-in's palette, and the sheet's own greys (as in the demo picture).
+// The plug-in's palette, and the greys and fonts of the tools' pictures.
 using Palette::accentRed;
 using Palette::displayBlack;
 using Palette::frameGrey;
-const juce::Colour background (0xff121212);
-const juce::Colour inputGrey (0xff9a9a9a);
-const juce::Colour textGrey (0xffb8b8b8);
+using namespace picturestyle;
 const juce::Colour choiceColours[]{ inputGrey, juce::Colour (0xff4a90d9), juce::Colour (0xffe0a030), accentRed };
 
 constexpr int width = 1400;
 constexpr int margin = 16;
 constexpr int axisWidth = 64;
-
-juce::Font labelFont (float h)
-{
-    if (auto typeface = juce::Typeface::createSystemTypefaceFor (BinaryData::BebasNeueRegular_ttf,
-                                                                 (size_t) BinaryData::BebasNeueRegular_ttfSize))
-        return juce::Font (juce::FontOptions (typeface).withHeight (h));
-    return juce::Font (juce::FontOptions (h));
-}
-
-juce::Font titleFont (float h)
-{
-    if (auto typeface = juce::Typeface::createSystemTypefaceFor (BinaryData::CinzelRegular_ttf,
-                                                                 (size_t) BinaryData::CinzelRegular_ttfSize))
-        return juce::Font (juce::FontOptions (typeface).withHeight (h));
-    return juce::Font (juce::FontOptions (h));
-}
 
 /** A log-frequency panel with a value axis. */
 struct Panel
@@ -154,10 +137,7 @@ void drawLegend (juce::Graphics& g, const std::vector<std::pair<juce::String, ju
 
 bool save (const juce::Image& image, const juce::File& file, juce::String& error)
 {
-    (void) file.deleteFile();
-    juce::FileOutputStream stream (file);
-    juce::PNGImageFormat png;
-    if (stream.failedToOpen() || ! png.writeImageToStream (image, stream))
+    if (! pngfile::write (image, file))
     {
         error = "cannot write " + file.getFullPathName();
         return false;

@@ -8,6 +8,7 @@
 // neither used nor changed.
 
 #include "BassLine.h"
+#include "common/PngFile.h"
 #include "editor/PluginEditor.h"
 #include "plugin/PluginProcessor.h"
 
@@ -39,14 +40,6 @@ int indexOfPreset (const PresetManager& manager, const juce::String& name)
         if (manager.getEntries().getReference (i).isFactory && manager.getEntries().getReference (i).name == name)
             return i;
     return -1;
-}
-
-bool writePng (const juce::Image& image, const juce::File& file)
-{
-    (void) file.deleteFile();
-    juce::FileOutputStream out (file);
-    juce::PNGImageFormat png;
-    return out.openedOk() && png.writeImageToStream (image, out);
 }
 
 /** Median of the given timings, in milliseconds. */
@@ -147,7 +140,7 @@ int main (int argc, char** argv)
             const auto image = editor->createComponentSnapshot (editor->getLocalBounds(), true, 1.0f);
             const auto file =
                 outputFolder.getChildFile (juce::String (shot.fileStem) + (zoom != 100 ? "-200" : "") + ".png");
-            if (! writePng (image, file))
+            if (! pngfile::write (image, file))
             {
                 std::fprintf (stderr, "cannot write %s\n", file.getFullPathName().toRawUTF8());
                 ok = false;

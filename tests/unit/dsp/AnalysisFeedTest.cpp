@@ -8,6 +8,10 @@ namespace
 {
 constexpr double pi = juce::MathConstants<double>::pi;
 using R = SpectrumAnalyser::ResultIndex;
+constexpr double binWidth = 48000.0 / 2048.0; // the analyser's 2048-point FFT at 48 kHz
+
+/** Sample i of a unit sine centred on FFT bin `bin` at 48 kHz. */
+double binSine (double bin, int i) { return std::sin (2 * pi * bin * binWidth * i / 48000.0); }
 
 // Pushes `samples` of f(i) through the feed in host blocks of `block`.
 template <typename Fn>
@@ -44,11 +48,9 @@ TEST (AnalysisFeed, BinCentredSineGivesKnownLevelsAndNoHarmonics)
 {
     // Bin 43 at 48 kHz: a full-scale sine there gives magnitude 1024 with the normalised Hann window,
     // i.e. -6.02 dB on the fundamental scale and 0 dB on the band scale.
-    const double binWidth = 48000.0 / 2048.0;
     AnalysisFeed feed;
     feed.prepare (48000.0, 512);
-    pushSignal (feed, 1, 2048, 512,
-                [&] (int, int i) { return (float) std::sin (2 * pi * 43 * binWidth * i / 48000.0); });
+    pushSignal (feed, 1, 2048, 512, [] (int, int i) { return (float) binSine (43, i); });
     ASSERT_TRUE (feed.spectrum.isBlockReady());
     feed.spectrum.update();
     EXPECT_FALSE (feed.spectrum.isBlockReady());
@@ -73,17 +75,11 @@ TEST (AnalysisFeed, BinCentredSineGivesKnownLevelsAndNoHarmonics)
 
 TEST (AnalysisFeed, HarmonicsAreRelativeToTheFundamental)
 {
-    const double binWidth = 48000.0 / 2048.0;
     AnalysisFeed feed;
     feed.prepare (48000.0, 2048);
     pushSignal (feed, 1, 2048, 2048,
-                [&] (int, int i)
-                {
-                    const double t = i / 48000.0;
-                    return (float) (0.5 * std::sin (2 * pi * 10 * binWidth * t)
-                                    + 0.125 * std::sin (2 * pi * 20 * binWidth * t)
-                                    + 0.05 * std::sin (2 * pi * 30 * binWidth * t));
-                });
+                [] (int, int i)
+                { return (float) (0.5 * binSine (10, i) + 0.125 * binSine (20, i) + 0.05 * binSine (30, i)); });
     feed.spectrum.update();
     const auto& r = feed.spectrum.results;
     EXPECT_DOUBLE_EQ (r[R::fundamentalHz], 10 * binWidth);
@@ -101,7 +97,7 @@ TEST (AnalysisFeed, SilenceReadsAsFloorValues)
     pushSignal (feed, 2, 2048, 1024, [] (int, int) { return 0.0f; });
     feed.spectrum.update();
     const auto& r = feed.spectrum.results;
-    EXPECT_DOUBLE_EQ (r[R::fundamentalHz], 48000.0 / 2048.0); // lo = round(30 / 23.4375) = 1
+    EXPECT_DOUBLE_EQ (r[R::fundamentalHz], binWidth); // lo = round(30 / 23.4375) = 1
     for (int i = 0; i < R::fundamentalHz; ++i)
         EXPECT_EQ (r[i], 0.0f) << i;
     for (float b : feed.spectrum.bands)
@@ -110,16 +106,10 @@ TEST (AnalysisFeed, SilenceReadsAsFloorValues)
 
 TEST (AnalysisFeed, SecondFullBlockBeforeAnalysisIsDropped)
 {
-    const double binWidth = 48000.0 / 2048.0;
     AnalysisFeed feed;
     feed.prepare (48000.0, 512);
     // First block at bin 20, second at bin 40: the second must be dropped.
-    pushSignal (feed, 1, 4096, 512,
-                [&] (int, int i)
-                {
-                    const int bin = i < 2048 ? 20 : 40;
-                    return (float) std::sin (2 * pi * bin * binWidth * i / 48000.0);
-                });
+    pushSignal (feed, 1, 4096, 512, [] (int, int i) { return (float) binSine (i < 2048 ? 20 : 40, i); });
     feed.spectrum.update();
     EXPECT_DOUBLE_EQ (feed.spectrum.results[R::fundamentalHz], 20 * binWidth);
     EXPECT_FALSE (feed.spectrum.isBlockReady());

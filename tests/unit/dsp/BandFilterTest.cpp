@@ -2,11 +2,14 @@
 #include "dsp/BandFilter.h"
 #include "dsp/SaturationEngine.h"
 
+#include "support/SampleChecks.h"
 #include "support/TestSignals.h"
 
 #include <gtest/gtest.h>
 
+using samplechecks::sameSamples;
 using testsignals::noise;
+using testsignals::oneChannel;
 
 TEST (BandFilter, IsTheFrameworksLinkwitzRileyFilterBitForBit)
 {
@@ -72,14 +75,7 @@ TEST (BandFilter, TheTwoChannelPathEqualsTwoOneChannelRuns)
             };
             const auto stereo = run (input);
             for (int ch = 0; ch < 2; ++ch)
-            {
-                juce::AudioBuffer<float> mono (1, input.getNumSamples());
-                mono.copyFrom (0, 0, input, ch, 0, input.getNumSamples());
-                const auto alone = run (mono);
-                for (int i = 0; i < input.getNumSamples(); ++i)
-                    ASSERT_EQ (stereo.getSample (ch, i), alone.getSample (0, i))
-                        << oversamplingFactors[(size_t) index] << "X, mode " << mode << ", channel " << ch
-                        << ", sample " << i;
-            }
+                ASSERT_TRUE (sameSamples (stereo, ch, run (oneChannel (input, ch)), 0))
+                    << oversamplingFactors[(size_t) index] << "X, mode " << mode << ", channel " << ch;
         }
 }

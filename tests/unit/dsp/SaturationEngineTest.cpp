@@ -71,6 +71,17 @@ std::complex<double> dcBlocker (double f, double rate)
     return (1.0 - z1) / (1.0 - R * z1);
 }
 
+/** Prepares `engine` at 48 kHz in stereo at drive 1, then asks for drive 10: the ramp is pending. */
+void startDriveRamp (SaturationEngine& engine, int oversamplingIndex, int maxBlockSize)
+{
+    auto p = makeParams (oversamplingIndex);
+    p.drive = 1.0f;
+    engine.setParameters (p);
+    engine.prepare (48000.0, maxBlockSize, 2);
+    p.drive = 10.0f;
+    engine.setParameters (p);
+}
+
 void processInBlocks (SaturationEngine& engine, juce::AudioBuffer<float>& buffer, int blockSize)
 {
     for (int start = 0; start < buffer.getNumSamples(); start += blockSize)
@@ -157,12 +168,7 @@ TEST (SaturationEngine, DriveRampTakesTwentyMillisecondsAtEveryOversamplingChoic
     for (int index = 0; index < 4; ++index)
     {
         SaturationEngine engine;
-        auto p = makeParams (index);
-        p.drive = 1.0f;
-        engine.setParameters (p);
-        engine.prepare (48000.0, 1024, 2);
-        p.drive = 10.0f;
-        engine.setParameters (p);
+        startDriveRamp (engine, index, 1024);
 
         juce::AudioBuffer<float> buffer (2, 959);
         buffer.clear();
@@ -539,12 +545,7 @@ TEST (SaturationEngine, NonFiniteInputIsTakenAsSilenceInItsOwnChannelOnly)
 TEST (SaturationEngine, EmptyBlockAdvancesNothing)
 {
     SaturationEngine engine;
-    auto p = makeParams (0);
-    p.drive = 1.0f;
-    engine.setParameters (p);
-    engine.prepare (48000.0, 64, 2);
-    p.drive = 10.0f;
-    engine.setParameters (p);
+    startDriveRamp (engine, 0, 64);
     juce::AudioBuffer<float> empty (2, 0);
     engine.process (empty);
     EXPECT_EQ (engine.getCurrentDrive(), 1.0f);

@@ -49,8 +49,7 @@ TEST_F (EditorBand, DraggingAHandleSetsItsEdgeToTheFrequencyUnderThePointerInOne
     ASSERT_NE (editor, nullptr);
     auto& display = editor->spectrumDisplay;
     const auto plot = display.getPlotArea();
-    HostGestures host;
-    processor.addListener (&host);
+    HostGestures host (processor);
 
     struct Case
     {
@@ -110,8 +109,6 @@ TEST_F (EditorBand, DraggingAHandleSetsItsEdgeToTheFrequencyUnderThePointerInOne
     ASSERT_TRUE (processor.undoManager.undo());
     settle();
     EXPECT_FLOAT_EQ (value ("low_freq"), 80.0f);
-
-    processor.removeListener (&host);
 }
 
 TEST_F (EditorBand, PressesAwayFromTheHandlesAndInTheHarmonicsViewChangeNothing)
@@ -119,8 +116,7 @@ TEST_F (EditorBand, PressesAwayFromTheHandlesAndInTheHarmonicsViewChangeNothing)
     auto editor = openEditor();
     ASSERT_NE (editor, nullptr);
     auto& display = editor->spectrumDisplay;
-    HostGestures host;
-    processor.addListener (&host);
+    HostGestures host (processor);
 
     // 6 px beside the low handle; a click without movement on a handle.
     drag (display, handleX (display, 80.0f) - 6.0f, 40.0f);
@@ -140,7 +136,6 @@ TEST_F (EditorBand, PressesAwayFromTheHandlesAndInTheHarmonicsViewChangeNothing)
     EXPECT_FLOAT_EQ (value ("low_freq"), 80.0f);
     EXPECT_EQ (host.begins.load(), 0);
     EXPECT_EQ (host.changes.load(), 0);
-    processor.removeListener (&host);
 }
 
 TEST_F (EditorBand, DoubleClickReturnsAnEdgeToItsDefault)
@@ -201,8 +196,7 @@ TEST_F (EditorBand, BandIsShadedWithAHandleAtEachEdgeAndHoverShowsTheFrequency)
     ASSERT_NE (editor, nullptr);
     auto& display = editor->spectrumDisplay;
     // Silence: nothing but grids, labels and the band.
-    auto image = paintToImage (display);
-    saveForInspection (image, "spectrum-band");
+    auto image = paintForInspection (display, "spectrum-band");
 
     const int lowX = (int) handleX (display, 80.0f);   // 55.7
     const int highX = (int) handleX (display, 250.0f); // 80.1
@@ -233,8 +227,7 @@ TEST_F (EditorBand, BandIsShadedWithAHandleAtEachEdgeAndHoverShowsTheFrequency)
     display.mouseMove (mouseEventAt (display, handleX (display, 250.0f) + 2.0f, 100.0f));
     EXPECT_EQ (display.band.getHoveredEdge(), BandHandles::high);
     EXPECT_EQ (display.getMouseCursor(), juce::MouseCursor (juce::MouseCursor::LeftRightResizeCursor));
-    image = paintToImage (display);
-    saveForInspection (image, "spectrum-band-hover");
+    image = paintForInspection (display, "spectrum-band-hover");
     EXPECT_GT (greyInk (image, labelArea), 10) << "\"250 HZ\" beside the handle";
 
     display.mouseMove (mouseEventAt (display, 120.0f, 100.0f));
@@ -251,8 +244,7 @@ TEST_F (EditorBand, AutoGainSwitchTogglesItsParameterAndFollowsIt)
     auto editor = openEditor();
     ASSERT_NE (editor, nullptr);
     auto& sw = editor->autoGainSwitch;
-    HostGestures host;
-    processor.addListener (&host);
+    HostGestures host (processor);
 
     // It sits in the caption row above the waveform, clear of the other controls.
     EXPECT_EQ (sw.getBounds(), juce::Rectangle<int> (588, 102, 86, 16));
@@ -288,5 +280,4 @@ TEST_F (EditorBand, AutoGainSwitchTogglesItsParameterAndFollowsIt)
     EXPECT_EQ (lit(), 0);
     set ("auto_gain", 1.0f);
     EXPECT_GT (lit(), 10);
-    processor.removeListener (&host);
 }

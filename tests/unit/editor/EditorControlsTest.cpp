@@ -69,8 +69,7 @@ TEST_F (EditorControls, KnobIsA270DegreeRotaryWithoutTextBox)
 TEST_F (EditorControls, KnobDrawsUpperCaseCaptionAndValueText)
 {
     DriveKnob drive (lookAndFeel);
-    const auto image = paintToImage (drive.knob);
-    saveForInspection (image, "knob-drive");
+    const auto image = paintForInspection (drive.knob, "knob-drive");
 
     const auto& faces = getEmbeddedTypefaces();
     auto expected = blankImage (150, 104);
@@ -95,8 +94,7 @@ TEST_F (EditorControls, KnobValueTextFollowsTheSlider)
     DriveKnob drive (lookAndFeel);
     const auto before = paintToImage (drive.knob);
     drive.knob.slider.setValue (7.5, juce::sendNotificationSync);
-    const auto after = paintToImage (drive.knob);
-    saveForInspection (after, "knob-drive-7.5");
+    const auto after = paintForInspection (drive.knob, "knob-drive-7.5");
 
     auto expected = blankImage (150, 104);
     {
@@ -125,8 +123,7 @@ TEST_F (EditorControls, KnobValueArcFollowsSliderPosition)
     for (auto c : { Case{ 0.0, false, false }, Case{ 0.5, true, false }, Case{ 1.0, true, true } })
     {
         drive.knob.slider.setValue (c.value, juce::dontSendNotification);
-        const auto image = paintToImage (drive.knob);
-        saveForInspection (image, "knob-position-" + juce::String (c.value, 1));
+        const auto image = paintForInspection (drive.knob, "knob-position-" + juce::String (c.value, 1));
         EXPECT_TRUE (pixelIs (image, 45, 49, c.nineLit ? Palette::accentRed : track, 6)) << c.value;
         EXPECT_TRUE (pixelIs (image, 104, 49, c.threeLit ? Palette::accentRed : track, 6)) << c.value;
     }
@@ -139,8 +136,7 @@ TEST_F (EditorControls, ShortKnobLeavesSliderEmptyButStillDrawsTexts)
     knob.setBounds (0, 0, 60, 40);
     EXPECT_EQ (knob.slider.getBounds(), juce::Rectangle<int> (2, 18, 56, 0));
 
-    const auto image = paintToImage (knob);
-    saveForInspection (image, "knob-short");
+    const auto image = paintForInspection (knob, "knob-short");
     EXPECT_GT (countPixelsUnlike (image, { 0, 0, 60, 16 }, juce::Colours::black), 10);
     EXPECT_GT (countPixelsUnlike (image, { 0, 21, 60, 18 }, juce::Colour (0xff111111), 0x30), 10);
     knob.slider.setLookAndFeel (nullptr);
@@ -238,9 +234,8 @@ TEST_F (EditorControls, SegmentColoursForSelectedHoveredAndIdle)
             control.mouseMove (mouseEventAt (control, 46.5f * (float) c.hovered + 20.0f, 10.0f));
         ASSERT_EQ (control.hoveredIndex, c.hovered);
 
-        const auto image = paintToImage (control);
-        saveForInspection (image,
-                           "segments-selected" + juce::String (c.selected) + "-hovered" + juce::String (c.hovered));
+        const auto image = paintForInspection (control, "segments-selected" + juce::String (c.selected) + "-hovered"
+                                                            + juce::String (c.hovered));
 
         const auto font = makeFont (getEmbeddedTypefaces().cinzel, juce::jmin (0.42f * 24.0f, 12.0f), "Regular");
         const int outlineColumn[] = { 44, 48, 137, 141 };
@@ -305,8 +300,7 @@ TEST_F (EditorControls, PowerButtonColoursOnAndOff)
         PowerButton button;
         button.setBounds (0, 0, 40, 40);
         button.setOn (on);
-        const auto image = paintToImage (button);
-        saveForInspection (image, on ? "power-on" : "power-off");
+        const auto image = paintForInspection (button, on ? "power-on" : "power-off");
 
         const auto symbol = on ? Palette::accentRed : juce::Colour (0xff555555);
         EXPECT_TRUE (pixelIs (image, 19, 29, symbol, 3));
@@ -331,8 +325,7 @@ TEST_F (EditorControls, NonSquarePowerButtonCentresItsCircle)
 {
     PowerButton button;
     button.setBounds (0, 0, 60, 40);
-    const auto image = paintToImage (button);
-    saveForInspection (image, "power-wide");
+    const auto image = paintForInspection (button, "power-wide");
 
     // Circle square (12, 2, 36, 36), centre (30, 20).
     EXPECT_TRUE (pixelIs (image, 29, 29, Palette::accentRed, 3));

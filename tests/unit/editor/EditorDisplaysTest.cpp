@@ -32,6 +32,17 @@ const juce::Colour panel{ 0xff111111 }; // painted behind components, to tell th
 
 juce::Font bebas (float height) { return makeFont (getEmbeddedTypefaces().bebasNeue, height, "Regular"); }
 
+/** What a display of w x h shows before it draws anything of its own: the black panel inside a
+    2-pixel rim of the background. */
+juce::Image emptyDisplay (int w, int h)
+{
+    auto image = blankImage (w, h, panel);
+    juce::Graphics g (image);
+    g.setColour (juce::Colours::black);
+    g.fillRect (2, 2, w - 4, h - 4);
+    return image;
+}
+
 void drawLabel (juce::Graphics& g, const juce::String& text, juce::Rectangle<float> r, juce::Justification j)
 {
     g.setColour (juce::Colour (0xff555555));
@@ -60,9 +71,7 @@ juce::Image paintCurve (int mode, float drive, float inputLevel, const juce::Str
     curve.mode = mode;
     curve.drive = drive;
     curve.inputLevel = inputLevel;
-    auto image = paintToImage (curve, panel);
-    saveForInspection (image, name);
-    return image;
+    return paintForInspection (curve, name, panel);
 }
 } // namespace
 
@@ -144,11 +153,9 @@ TEST_F (EditorDisplays, TransferCurveBackgroundGridAndOriginDot)
 TEST_F (EditorDisplays, TransferCurveAxisLabels)
 {
     const auto image = paintCurve (0, 2.0f, 0.0f, "transfer-labels");
-    auto expected = blankImage (200, 230, panel);
+    auto expected = emptyDisplay (200, 230);
     {
         juce::Graphics g (expected);
-        g.setColour (juce::Colours::black);
-        g.fillRect (2, 2, 196, 226);
         g.setFont (bebas (9.0f));
         drawLabel (g, "+1.0", { 2, 8, 20, 9 }, juce::Justification::left);
         drawLabel (g, "0.0", { 2, 111, 20, 9 }, juce::Justification::left);
@@ -205,12 +212,7 @@ struct SpectrumFixture
         display.analyser = analyser.get();
     }
 
-    juce::Image paint (const juce::String& name)
-    {
-        auto image = paintToImage (display, panel);
-        saveForInspection (image, name);
-        return image;
-    }
+    juce::Image paint (const juce::String& name) { return paintForInspection (display, name, panel); }
 
     std::unique_ptr<SpectrumAnalyser> analyser = std::make_unique<SpectrumAnalyser>();
     SpectrumDisplay display;
@@ -282,11 +284,9 @@ TEST_F (EditorDisplays, SilentSpectrumDrawsGridsAndLabelsOnly)
     const auto image = f.paint ("spectrum-silent");
     EXPECT_EQ (countReddish (image, image.getBounds(), 0), 0);
 
-    auto expected = blankImage (200, 230, panel);
+    auto expected = emptyDisplay (200, 230);
     {
         juce::Graphics g (expected);
-        g.setColour (juce::Colours::black);
-        g.fillRect (2, 2, 196, 226);
         g.setFont (bebas (9.0f));
         for (int k = 0; k <= 6; ++k)
         {
@@ -344,11 +344,9 @@ TEST_F (EditorDisplays, HarmonicBarsWithBrightnessAndGlow)
 
 TEST_F (EditorDisplays, HarmonicLabelsAndViewSelection)
 {
-    auto expected = blankImage (200, 230, panel);
+    auto expected = emptyDisplay (200, 230);
     {
         juce::Graphics g (expected);
-        g.setColour (juce::Colours::black);
-        g.fillRect (2, 2, 196, 226);
         g.setFont (bebas (11.0f));
         const char* labels[] = { "F", "2", "3", "4", "5" };
         for (int i = 0; i < 5; ++i)
@@ -368,8 +366,7 @@ TEST_F (EditorDisplays, HarmonicLabelsAndViewSelection)
     // Without an analyser the harmonics view shows, whatever the view mode.
     SpectrumDisplay orphan;
     orphan.setBounds (0, 0, 200, 230);
-    const auto image = paintToImage (orphan, panel);
-    saveForInspection (image, "harmonics-no-analyser");
+    const auto image = paintForInspection (orphan, "harmonics-no-analyser", panel);
     EXPECT_TRUE (sameRegion (image, expected, { 26, 211, 174, 19 }));
 }
 
@@ -383,9 +380,7 @@ juce::Image paintWaveform (const WaveformHistory* history, const juce::String& n
     WaveformDisplay display;
     display.setBounds (0, 0, 452, 256);
     display.history = history;
-    auto image = paintToImage (display, panel);
-    saveForInspection (image, name);
-    return image;
+    return paintForInspection (display, name, panel);
 }
 } // namespace
 
@@ -449,11 +444,9 @@ TEST_F (EditorDisplays, WaveformWithoutHistoryDrawsFrameOnly)
     EXPECT_TRUE (pixelIs (image, 30, 122, zeroLine, 2));
     EXPECT_TRUE (pixelIs (image, 30, 119, juce::Colours::black, 0));
 
-    auto expected = blankImage (452, 256, panel);
+    auto expected = emptyDisplay (452, 256);
     {
         juce::Graphics g (expected);
-        g.setColour (juce::Colours::black);
-        g.fillRect (2, 2, 448, 252);
         g.setFont (bebas (9.0f));
         for (int i = 0; i <= 4; ++i)
             drawLabel (g, juce::String (i) + ".0s", { 6.0f + 110.0f * (float) i - 14.0f, 239.0f, 28.0f, 9.0f },
@@ -571,16 +564,14 @@ TEST_F (EditorDisplays, MeterLightsSegmentsForLevel)
     VUMeterComponent meter;
     meter.setBounds (0, 0, 512, 48);
 
-    auto image = paintToImage (meter);
-    saveForInspection (image, "meter-silent");
+    auto image = paintForInspection (meter, "meter-silent");
     auto lit = litSegments (image);
     EXPECT_EQ (lit[0], litPattern (0)) << "silence: all dim, no peak";
     EXPECT_EQ (lit[1], litPattern (0));
 
     meter.updateLevel (0, 1.0f, 0.03f);                           // 0 dB: 41.9 rounds to 42
     meter.updateLevel (1, std::pow (10.0f, 3.0f / 20.0f), 0.03f); // +3 dB: all 44
-    image = paintToImage (meter);
-    saveForInspection (image, "meter-0dB-3dB");
+    image = paintForInspection (meter, "meter-0dB-3dB");
     lit = litSegments (image);
     EXPECT_EQ (lit[0], litPattern (42));
     EXPECT_EQ (lit[1], litPattern (44));
@@ -600,8 +591,7 @@ TEST_F (EditorDisplays, MeterShowsTheHeldPeakSegment)
     meter.updateLevel (0, 0.01f, 0.1f); // level -40 dB: 13.97 rounds to 14
     meter.updateLevel (1, std::pow (10.0f, -30.0f / 20.0f), 0.1f);
 
-    const auto image = paintToImage (meter);
-    saveForInspection (image, "meter-peak-hold");
+    const auto image = paintForInspection (meter, "meter-peak-hold");
     const auto lit = litSegments (image);
     EXPECT_EQ (lit[0], litPattern (14, 41));
     EXPECT_EQ (lit[1], litPattern (21)) << "-30 dB: 20.95 rounds to 21, peak inside the lit run";

@@ -72,8 +72,7 @@ TEST_F (EditorKeyboard, ArrowsStepEachKnobHomeAndEndGoToItsEnds)
 {
     auto editor = openEditor();
     ASSERT_NE (editor, nullptr);
-    HostGestures host;
-    processor.addListener (&host);
+    HostGestures host (processor);
 
     struct Case
     {
@@ -131,7 +130,6 @@ TEST_F (EditorKeyboard, ArrowsStepEachKnobHomeAndEndGoToItsEnds)
         EXPECT_FALSE (slider.keyPressed (key (juce::KeyPress::upKey, juce::ModifierKeys::ctrlModifier)));
         EXPECT_FALSE (slider.keyPressed (key (juce::KeyPress::spaceKey)));
     }
-    processor.removeListener (&host);
 }
 
 TEST_F (EditorKeyboard, ArrowsStepEachBandEdgeWhichHidesWithTheBand)
@@ -139,8 +137,7 @@ TEST_F (EditorKeyboard, ArrowsStepEachBandEdgeWhichHidesWithTheBand)
     auto editor = openEditor();
     ASSERT_NE (editor, nullptr);
     auto& display = editor->spectrumDisplay;
-    HostGestures host;
-    processor.addListener (&host);
+    HostGestures host (processor);
 
     struct Case
     {
@@ -197,7 +194,6 @@ TEST_F (EditorKeyboard, ArrowsStepEachBandEdgeWhichHidesWithTheBand)
         EXPECT_NE (c->getParentComponent(), &display);
     editor->viewBox.setSelectedId (1, juce::sendNotificationSync);
     EXPECT_TRUE (display.highCutControl.isVisible());
-    processor.removeListener (&host);
 }
 
 TEST_F (EditorKeyboard, ReturnTogglesPowerAndAutoGainOtherKeysDoNot)

@@ -375,8 +375,7 @@ TEST_F (EditorLookAndFeel, ComboBoxPaintsThroughTheLookAndFeel)
     box.setSelectedId (2, juce::dontSendNotification);
     box.setBounds (0, 0, 96, 22);
 
-    const auto image = paintToImage (box);
-    saveForInspection (image, "combobox-grit");
+    const auto image = paintForInspection (box, "combobox-grit");
     EXPECT_TRUE (pixelIs (image, 0, 11, juce::Colour (0xff3a3a3a), 3)) << "not hovered";
     EXPECT_TRUE (pixelIs (image, 90, 3, juce::Colour (0xff111111), 1));
     // The label draws the item text in grey 0xffaaaaaa: only blends of it and the background, the

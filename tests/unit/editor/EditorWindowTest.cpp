@@ -196,8 +196,7 @@ TEST_F (EditorWindow, HostAutomationMovesTheControlsWithoutEchoingBack)
 {
     auto editor = openEditor();
     ASSERT_NE (editor, nullptr);
-    HostGestures host;
-    processor.addListener (&host);
+    HostGestures host (processor);
 
     // From the message thread: the controls follow at once.
     set ("mode", 2.0f);
@@ -220,16 +219,13 @@ TEST_F (EditorWindow, HostAutomationMovesTheControlsWithoutEchoingBack)
     // The transfer curve picks the mode up on the next tick.
     editor->refresh (juce::Time::getMillisecondCounter());
     EXPECT_EQ (editor->transferCurve.mode, 1);
-
-    processor.removeListener (&host);
 }
 
 TEST_F (EditorWindow, ControlsSetTheirParametersInOneGestureEach)
 {
     auto editor = openEditor();
     ASSERT_NE (editor, nullptr);
-    HostGestures host;
-    processor.addListener (&host);
+    HostGestures host (processor);
 
     editor->modeBox.setSelectedId (3, juce::sendNotificationSync);
     EXPECT_FLOAT_EQ (value ("mode"), 2.0f);
@@ -244,16 +240,13 @@ TEST_F (EditorWindow, ControlsSetTheirParametersInOneGestureEach)
     editor->viewBox.setSelectedId (1, juce::sendNotificationSync);
     EXPECT_EQ (editor->spectrumDisplay.viewMode, 0);
     EXPECT_EQ (host.begins.load(), 2) << "the view is not a parameter";
-
-    processor.removeListener (&host);
 }
 
 TEST_F (EditorWindow, PowerButtonTogglesBypassInOneUndoableGesture)
 {
     auto editor = openEditor();
     ASSERT_NE (editor, nullptr);
-    HostGestures host;
-    processor.addListener (&host);
+    HostGestures host (processor);
     set ("drive", 5.0f); // an earlier, unrelated change in the history
     (void) processor.apvts.copyState();
     processor.undoManager.clearUndoHistory();
@@ -283,8 +276,6 @@ TEST_F (EditorWindow, PowerButtonTogglesBypassInOneUndoableGesture)
     button.mouseDown (mouseEventAt (button, 20.0f, 20.0f));
     EXPECT_FLOAT_EQ (value ("bypass"), 0.0f);
     EXPECT_TRUE (button.isOn);
-
-    processor.removeListener (&host);
 }
 
 TEST_F (EditorWindow, OnlyTheHeaderCentreOpensTheAboutBox)

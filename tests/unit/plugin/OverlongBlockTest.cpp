@@ -3,6 +3,7 @@
 // announced size give. (Tested on the processor: through VST3 the framework's client wrapper
 // cannot take such a block, see tests/host/HostProcessingTest.cpp.)
 #include "plugin/PluginProcessor.h"
+#include "support/ParameterChange.h"
 
 #include <gtest/gtest.h>
 
@@ -14,14 +15,9 @@ juce::AudioBuffer<float> render (int oversampling, int hostBlock, int preparedBl
 {
     constexpr double rate = 48000.0;
     QRVHmx07AudioProcessor processor;
-    auto set = [&] (const char* id, float value)
-    {
-        auto& p = *processor.apvts.getParameter (id);
-        p.setValueNotifyingHost (p.convertTo0to1 (value));
-    };
-    set ("oversampling", (float) oversampling);
-    set ("drive", 6.0f);
-    set ("tone", 3.0f);
+    qrvtest::setParameter (processor, "oversampling", (float) oversampling);
+    qrvtest::setParameter (processor, "drive", 6.0f);
+    qrvtest::setParameter (processor, "tone", 3.0f);
     processor.prepareToPlay (rate, preparedBlock);
 
     juce::AudioBuffer<float> all (2, numSamples);

@@ -1,4 +1,5 @@
 #include "plugin/PluginProcessor.h"
+#include "support/ParameterChange.h"
 #include "support/SavedStates.h"
 #include "support/StateBlob.h"
 
@@ -8,6 +9,7 @@
 #include <cstring>
 #include <set>
 
+using qrvtest::setParameter;
 using qrvtest::stateBlob;
 
 namespace
@@ -20,7 +22,7 @@ struct ProcessorTest : ::testing::Test
 
     juce::RangedAudioParameter& param (const char* id) { return *processor.apvts.getParameter (id); }
     float raw (const char* id) { return processor.apvts.getRawParameterValue (id)->load(); }
-    void setValue (const char* id, float v) { param (id).setValueNotifyingHost (param (id).convertTo0to1 (v)); }
+    void setValue (const char* id, float v) { setParameter (processor, id, v); }
 
     juce::MemoryBlock saveState()
     {
@@ -258,13 +260,8 @@ TEST_F (ProcessorTest, BypassPlaysTheInputDelayedByTheReportedLatency)
         for (int os = 0; os < 4; ++os)
         {
             QRVHmx07AudioProcessor p;
-            auto set = [&] (const char* id, float v)
-            {
-                auto& parameter = *p.apvts.getParameter (id);
-                parameter.setValueNotifyingHost (parameter.convertTo0to1 (v));
-            };
-            set ("oversampling", (float) os);
-            set ("drive", 10.0f);
+            setParameter (p, "oversampling", (float) os);
+            setParameter (p, "drive", 10.0f);
             p.prepareToPlay (48000.0, block);
             const int latency = p.getLatencySamples();
             EXPECT_EQ (latency == 0, os == 0);
@@ -279,7 +276,7 @@ TEST_F (ProcessorTest, BypassPlaysTheInputDelayedByTheReportedLatency)
             for (int b = 0; b < blocks; ++b)
             {
                 if (b == 2 && ! hostCall)
-                    set ("bypass", 1.0f);
+                    setParameter (p, "bypass", 1.0f);
                 juce::AudioBuffer<float> buffer (2, block);
                 for (int ch = 0; ch < 2; ++ch)
                     buffer.copyFrom (ch, 0, input, ch, b * block, block);
@@ -311,8 +308,7 @@ TEST_F (ProcessorTest, LeavingBypassNeverReplaysAudioFromBeforeIt)
     {
         QRVHmx07AudioProcessor p;
         auto& bypass = *p.apvts.getParameter ("bypass");
-        auto& oversampling = *p.apvts.getParameter ("oversampling");
-        oversampling.setValueNotifyingHost (oversampling.convertTo0to1 ((float) os));
+        setParameter (p, "oversampling", (float) os);
         p.prepareToPlay (48000.0, 512);
         juce::AudioBuffer<float> buffer (2, 512);
         for (int b = 0; b < 8; ++b)

@@ -3,6 +3,7 @@
 // manager is checked in their own tests.
 #include "plugin/PluginProcessor.h"
 #include "state/StoredParameters.h"
+#include "support/ParameterChange.h"
 
 #include <gtest/gtest.h>
 
@@ -128,8 +129,7 @@ TEST (StoredParameters, AddedParametersKeepTheValuesInEffectAndRepeatedAttribute
 {
     juce::ScopedJuceInitialiser_GUI juceInit;
     QRVHmx07AudioProcessor processor;
-    auto* tone = processor.apvts.getParameter ("tone");
-    tone->setValueNotifyingHost (tone->convertTo0to1 (5.0f));
+    qrvtest::setParameter (processor, "tone", 5.0f);
 
     const auto stored = readStoredParameters ("<PARAMETERS><PARAM id=\"drive\" value=\"7\" value=\"3\"/></PARAMETERS>",
                                               processor.apvts);
