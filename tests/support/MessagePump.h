@@ -9,7 +9,10 @@
 namespace juce::detail
 {
 // JUCE's own per-platform message step (what runDispatchLoop uses; declared in its
-// implementation only). Modal loops are off in our builds.
+// implementation only). The framework's public stepping, runDispatchLoopUntil, exists only with
+// modal loops permitted, and the tests link the plug-in's own framework build, where they must
+// stay off: with them on, a message box opened without a callback (the preset bar's alerts) would
+// run a modal loop inside the host. runDispatchLoop itself runs once per process.
 bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages);
 } // namespace juce::detail
 
