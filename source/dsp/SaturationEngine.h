@@ -1,6 +1,7 @@
 #pragma once
 
 #include "DryDelay.h"
+#include "Monitoring.h"
 #include "SaturationParameters.h"
 #include "SaturationPath.h"
 #include "StereoBiquad.h"
@@ -25,7 +26,13 @@ public:
 
     void prepare (double newSampleRate, int newMaxBlockSize, int newNumChannels);
     void setParameters (const SaturationParameters& p);
+    /** The listening mode and compare for the next blocks; changes crossfade over 20 ms. */
+    void setMonitoring (const MonitorSettings& m) noexcept { monitoring = m; }
     void process (juce::AudioBuffer<float>& buffer);
+
+    /** The gain in dB that compare applies to the delayed input: the processed output's
+        short-term loudness minus the input's, held while comparing, within +-18 dB. */
+    float getCompareMatchDb() const noexcept { return compareMatchDb; }
 
     /** The latency the host is told: that of the chosen oversampling, except while bypassed,
         when the latency in effect when bypass began is kept. */
@@ -76,6 +83,8 @@ private:
     std::vector<float> fadeWeights;
 
     SaturationParameters params;
+    MonitorSettings monitoring;
+    float compareMatchDb = 0.0f;
     int active = 2;       // path heard while processing (or the one bypass was entered from)
     int incoming = 2;     // path being brought in
     int latencyIndex = 2; // oversampling choice whose latency is reported

@@ -130,7 +130,9 @@ void QRVHmx07AudioProcessor::process (juce::AudioBuffer<float>& buffer, bool byp
         setLatencySamples (engine.getLatencySamples());
     }
 
+    engine.setMonitoring ({ listenMode.load(), comparing.load() });
     engine.process (buffer);
+    compareMatchDb.store (engine.getCompareMatchDb());
     analysisFeed.pushBlock (buffer, numSamples);
     analysisFeed.measureLevels (buffer, false);
 }
@@ -152,3 +154,7 @@ void QRVHmx07AudioProcessor::setStateInformation (const void* data, int sizeInBy
     if (stored.tree != nullptr)
         apvts.replaceState (juce::ValueTree::fromXml (*stored.tree));
 }
+
+void QRVHmx07AudioProcessor::selectSlot (SettingsSlot slot) { activeSlot = slot; }
+
+void QRVHmx07AudioProcessor::copySlot (SettingsSlot, SettingsSlot) {}

@@ -3,11 +3,13 @@
 #include "dsp/AnalysisFeed.h"
 #include "dsp/SaturationEngine.h"
 #include "plugin/ParameterModel.h"
+#include "state/SettingsSlot.h"
 #include "state/PresetManager.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include <array>
+#include <atomic>
 
 /** The plug-in's processor: routes, measures, snapshots the parameters (bypass included) for the
     engine and reports the engine's latency. */
@@ -42,6 +44,22 @@ public:
 
     static juce::AudioProcessorValueTreeState::ParameterLayout createParameterLayout();
 
+    // Monitoring aids, from the editor, the keyboard or a host extension (any thread). They are
+    // not parameters and never stored: a project always opens playing OUT, not comparing.
+    void setListenMode (ListenMode mode) noexcept { listenMode.store (mode); }
+    ListenMode getListenMode() const noexcept { return listenMode.load(); }
+    void setComparing (bool shouldCompare) noexcept { comparing.store (shouldCompare); }
+    bool isComparing() const noexcept { return comparing.load(); }
+    /** The level match compare applies, in dB (see SaturationEngine::getCompareMatchDb). */
+    float getCompareMatchDb() const noexcept { return compareMatchDb.load(); }
+
+    // A/B: two complete sets of the sound parameters. Message thread.
+    SettingsSlot getActiveSlot() const noexcept { return activeSlot; }
+    /** Makes `slot` the one in use: every sound parameter moves to it at once, one undo step. */
+    void selectSlot (SettingsSlot slot);
+    /** Copies one slot's settings into the other (the one in use then changes with it). */
+    void copySlot (SettingsSlot from, SettingsSlot to);
+
     juce::UndoManager undoManager;
     juce::AudioProcessorValueTreeState apvts;
 
@@ -61,6 +79,11 @@ public:
 
 private:
     int lastOversamplingIndex = 2;
+
+    std::atomic<ListenMode> listenMode{ ListenMode::out };
+    std::atomic<bool> comparing{ false };
+    std::atomic<float> compareMatchDb{ 0.0f };
+    SettingsSlot activeSlot = SettingsSlot::a;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (QRVHmx07AudioProcessor)
 };
