@@ -9,6 +9,9 @@ enum class ListenMode
     delta
 };
 
+/** The modes' names, in ListenMode's order, as the editor and the renderer show them. */
+inline constexpr const char* listenModeNames[]{ "OUT", "BAND", "DELTA" };
+
 /** The monitoring aids in effect for a block. They are never settings: nothing stores them. */
 struct MonitorSettings
 {

@@ -1,5 +1,6 @@
 #include "PluginProcessor.h"
 #include "FactoryPresets.h"
+#include "MonitorExtension.h"
 #include "ParameterLayout.h"
 #include "ParameterSnapshot.h"
 #include "ParameterText.h"
@@ -41,6 +42,7 @@ QRVHmx07AudioProcessor::QRVHmx07AudioProcessor()
     for (size_t i = 0; i < parameterValues.size(); ++i)
         parameterValues[i] = apvts.getRawParameterValue (ParameterText::idOf (parameterTable[i]));
     bypassParameter = dynamic_cast<juce::AudioParameterBool*> (apvts.getParameter (ParamIDs::bypass));
+    vst3Extension = makeMonitorExtension ([this] (ListenMode mode) { setListenMode (mode); });
 }
 
 QRVHmx07AudioProcessor::~QRVHmx07AudioProcessor() = default;
@@ -55,6 +57,7 @@ double QRVHmx07AudioProcessor::getTailLengthSeconds() const { return 0.0; }
 bool QRVHmx07AudioProcessor::acceptsMidi() const { return false; }
 bool QRVHmx07AudioProcessor::producesMidi() const { return false; }
 juce::AudioProcessorParameter* QRVHmx07AudioProcessor::getBypassParameter() const { return bypassParameter; }
+juce::VST3ClientExtensions* QRVHmx07AudioProcessor::getVST3ClientExtensions() { return vst3Extension.get(); }
 bool QRVHmx07AudioProcessor::hasEditor() const { return true; }
 juce::AudioProcessorEditor* QRVHmx07AudioProcessor::createEditor() { return new QRVHmx07AudioProcessorEditor (*this); }
 int QRVHmx07AudioProcessor::getNumPrograms() { return 1; }
@@ -92,6 +95,7 @@ void QRVHmx07AudioProcessor::prepareToPlay (double sampleRate, int maximumExpect
     const int numChannels = juce::jmax (channelsOf (getBus (true, 0)), channelsOf (getBus (false, 0)));
 
     engine.setParameters (readParameters());
+    engine.setMonitoring ({ listenMode.load(), comparing.load() });
     engine.prepare (sampleRate, maximumExpectedSamplesPerBlock, numChannels);
     analysisFeed.prepare (sampleRate, maximumExpectedSamplesPerBlock);
     lastOversamplingIndex = readOversamplingIndex();

@@ -38,6 +38,7 @@ public:
     void getStateInformation (juce::MemoryBlock& destData) override;
     void setStateInformation (const void* data, int sizeInBytes) override;
     bool isBusesLayoutSupported (const BusesLayout& layouts) const override;
+    juce::VST3ClientExtensions* getVST3ClientExtensions() override;
 
     using juce::AudioProcessor::processBlock;
     using juce::AudioProcessor::processBlockBypassed;
@@ -84,6 +85,7 @@ private:
     std::atomic<bool> comparing{ false };
     std::atomic<float> compareMatchDb{ 0.0f };
     SettingsSlot activeSlot = SettingsSlot::a;
+    std::unique_ptr<juce::VST3ClientExtensions> vst3Extension;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (QRVHmx07AudioProcessor)
 };

@@ -2,6 +2,7 @@
 
 #include "InputFile.h"
 #include "InterruptCleanup.h"
+#include "MonitorSwitch.h"
 #include "PluginHost.h"
 #include "plugin/ParameterText.h"
 
@@ -191,6 +192,15 @@ int renderFile (const RenderSettings& settings, RenderReport& report, juce::Stri
     if (! plugin->setBusesLayout (layout))
     {
         error = "the plug-in refused the " + channelSet.getDescription() + " layout";
+        return exitPlugin;
+    }
+
+    // A listening mode is the plug-in's own monitoring, not a parameter: set before preparing, so
+    // the render starts in it.
+    if (settings.listenMode != 0 && ! selectListenMode (*plugin, settings.listenMode))
+    {
+        error =
+            "the plug-in in " + settings.bundle.getFullPathName() + " offers no listening modes (a different version?)";
         return exitPlugin;
     }
 

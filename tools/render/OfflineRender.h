@@ -48,6 +48,7 @@ struct RenderSettings
     int blockSize = 512;
     bool floatOutput = false;
     ParameterAssignments parameters; // own units, applied in host order
+    int listenMode = 0;              // 0 OUT, 1 BAND, 2 DELTA (dsp/Monitoring.h)
     std::function<void (double fraction)> onProgress;
 };
 

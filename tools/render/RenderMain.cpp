@@ -2,6 +2,7 @@
 
 #include "OfflineRender.h"
 #include "PluginHost.h"
+#include "dsp/Monitoring.h"
 #include "plugin/ParameterText.h"
 #include "state/StrictUtf8.h"
 
@@ -40,6 +41,8 @@ options:
   --plugin PATH        the QRV-HMX07.vst3 bundle (default: the one installed beside qrv-render,
                        else the one just built, else the first in ~/.vst3, /usr/local/lib/vst3
                        and /usr/lib/vst3)
+  --monitor MODE       render what a listening mode plays: out (default), band (the shaped band
+                       alone) or delta (what the plug-in adds to the input)
   --block N            block size handed to the plug-in (default 512)
   --float              write 32-bit float instead of 24-bit integer
   --quiet              no progress and no summary (errors are still reported)
@@ -86,6 +89,8 @@ void printSummary (const RenderSettings& settings, const RenderReport& r, const 
               << r.output.frames << " samples\n";
     if (presetName.isNotEmpty())
         std::cout << "  preset   " << presetName << "\n";
+    if (settings.listenMode != 0)
+        std::cout << "  monitor  " << listenModeNames[settings.listenMode] << " (a listening mode, not the output)\n";
     // Settings as the plug-in reports them, a few per line.
     for (int i = 0; i < r.parameterTexts.size(); i += 4)
     {
@@ -130,6 +135,7 @@ struct Arguments
     juce::String preset;
     juce::String plugin;
     juce::String block;
+    juce::String monitor;
     bool floatOutput = false;
     bool quiet = false;
     bool help = false;
@@ -184,6 +190,8 @@ juce::String parseArguments (int argc, char** argv, Arguments& a)
             error = takeValue (a.plugin);
         else if (arg == "--block")
             error = takeValue (a.block);
+        else if (arg == "--monitor")
+            error = takeValue (a.monitor);
         else if (arg == "--float")
             a.floatOutput = true;
         else if (arg == "--quiet" || arg == "-q")
@@ -297,6 +305,18 @@ int run (int argc, char** argv)
             return exitUsage;
         }
         settings.blockSize = block;
+    }
+
+    if (args.monitor.isNotEmpty())
+    {
+        const auto names = juce::StringArray (listenModeNames);
+        settings.listenMode = names.indexOf (args.monitor.trim(), true);
+        if (settings.listenMode < 0)
+        {
+            printError ("--monitor takes one of " + names.joinIntoString (", ").toLowerCase() + ", got \""
+                        + args.monitor + "\"");
+            return exitUsage;
+        }
     }
 
     // Parameters: the preset first, then every --set on top of it.
