@@ -12,8 +12,15 @@ public:
     {
     }
 
+    // Only the plug-in's own interface: everything the component answers otherwise (FUnknown
+    // included) stays the framework's.
     int32_t queryIAudioProcessor (const Steinberg::TUID targetIid, void** obj) override
     {
+        if (! Steinberg::FUnknownPrivate::iidEqual (targetIid, IQrvMonitorControl::interfaceId))
+        {
+            *obj = nullptr;
+            return Steinberg::kNoInterface;
+        }
         return queryInterface (targetIid, obj);
     }
 
