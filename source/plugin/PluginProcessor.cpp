@@ -4,6 +4,7 @@
 #include "ParameterLayout.h"
 #include "ParameterSnapshot.h"
 #include "ParameterText.h"
+#include "SettingsSlots.h"
 #include "state/StoredParameters.h"
 #include "state/StrictUtf8.h"
 #include "editor/PluginEditor.h"
@@ -143,8 +144,7 @@ void QRVHmx07AudioProcessor::process (juce::AudioBuffer<float>& buffer, bool byp
 
 void QRVHmx07AudioProcessor::getStateInformation (juce::MemoryBlock& destData)
 {
-    const auto state = apvts.copyState();
-    if (auto xml = state.createXml())
+    if (const auto xml = SettingsSlots (apvts, undoManager, activeSlot).saveState())
         copyXmlToBinary (*xml, destData);
 }
 
@@ -156,9 +156,15 @@ void QRVHmx07AudioProcessor::setStateInformation (const void* data, int sizeInBy
 
     const auto stored = readStoredParameters (text, apvts);
     if (stored.tree != nullptr)
-        apvts.replaceState (juce::ValueTree::fromXml (*stored.tree));
+        SettingsSlots (apvts, undoManager, activeSlot).restore (*stored.tree);
 }
 
-void QRVHmx07AudioProcessor::selectSlot (SettingsSlot slot) { activeSlot = slot; }
+void QRVHmx07AudioProcessor::selectSlot (SettingsSlot slot)
+{
+    SettingsSlots (apvts, undoManager, activeSlot).select (slot);
+}
 
-void QRVHmx07AudioProcessor::copySlot (SettingsSlot, SettingsSlot) {}
+void QRVHmx07AudioProcessor::copySlot (SettingsSlot from, SettingsSlot to)
+{
+    SettingsSlots (apvts, undoManager, activeSlot).copy (from, to);
+}

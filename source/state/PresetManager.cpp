@@ -1,5 +1,6 @@
 #include "PresetManager.h"
 
+#include "state/SlotElement.h"
 #include "state/StoredParameters.h"
 #include "state/UserFolder.h"
 
@@ -107,8 +108,15 @@ void PresetManager::loadPreset (int index)
     }
 
     const auto stored = readStoredParameters (entry.file.loadFileAsString(), apvts);
-    if (stored.tree != nullptr)
-        apvts.replaceState (juce::ValueTree::fromXml (*stored.tree));
+    if (stored.tree == nullptr)
+        return;
+
+    // Only the slot in use changes: the stored slot stays the project's, whatever the file holds.
+    (void) SlotElement::takeFrom (*stored.tree);
+    auto state = juce::ValueTree::fromXml (*stored.tree);
+    if (const auto kept = apvts.state.getChildWithName (SlotElement::tag); kept.isValid())
+        state.appendChild (kept.createCopy(), nullptr);
+    apvts.replaceState (state);
 }
 
 PresetResult PresetManager::savePreset (const juce::String& name)
@@ -142,7 +150,9 @@ PresetResult PresetManager::savePreset (const juce::String& name)
         return PresetResult::fail (Reason::readOnlyFile,
                                    "The preset file " + file.getFullPathName() + " is read-only.");
 
-    const auto state = apvts.copyState();
+    // A preset holds the slot in use only.
+    auto state = apvts.copyState();
+    SlotElement::removeFrom (state);
     const auto xml = state.isValid() ? state.createXml() : nullptr;
     if (xml == nullptr)
         return PresetResult::fail (Reason::stateNotStored, "The current settings could not be stored.");

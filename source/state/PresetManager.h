@@ -14,6 +14,8 @@ struct PresetEntry
 };
 
 /** The preset store: the factory presets it is given plus the user's *.qrvpreset files in one folder.
+    A preset holds one set of settings, the A/B slot in use: the stored slot (SlotElement.h) is the
+    project's, never written into a preset file and kept as it is when one is loaded.
     Message thread only. */
 class PresetManager
 {

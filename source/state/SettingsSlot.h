@@ -6,3 +6,9 @@ enum class SettingsSlot
     a,
     b
 };
+
+/** The slot that is not `slot`. */
+constexpr SettingsSlot otherSlot (SettingsSlot slot) noexcept
+{
+    return slot == SettingsSlot::a ? SettingsSlot::b : SettingsSlot::a;
+}

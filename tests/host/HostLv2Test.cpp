@@ -4,6 +4,8 @@
 #include "HostTestSupport.h"
 #include "plugin/ParameterLayout.h"
 #include "plugin/ParameterText.h"
+#include "support/SlotStates.h"
+#include "support/StateBlob.h"
 
 #include <gtest/gtest.h>
 
@@ -157,6 +159,35 @@ void expectSameRender (const Settings& settings, int numBlocks, const std::vecto
     EXPECT_EQ (vst3->getLatencySamples(), lv2->getLatencySamples()) << what;
     EXPECT_GT (peak (fromVst3, fromVst3.getNumSamples()), 0.05f) << what;
     EXPECT_EQ (compareBits (fromVst3, fromLv2), "") << what;
+}
+
+/** Where the plug-in's own state (base64, as JUCE's LV2 wrapper stores it in its "...#StateString"
+    property) lies in the text of an LV2 host state: first character and length; npos if nowhere. */
+std::pair<size_t, size_t> ownStateSpan (const std::string& hostState)
+{
+    const auto key = hostState.find ("StateString");
+    const auto open = key == std::string::npos ? key : hostState.find ('"', key);
+    const auto close = open == std::string::npos ? open : hostState.find ('"', open + 1);
+    if (close == std::string::npos)
+        return { std::string::npos, 0 };
+    return { open + 1, close - open - 1 };
+}
+
+std::string hostStateOf (juce::AudioPluginInstance& plugin)
+{
+    juce::MemoryBlock state;
+    plugin.getStateInformation (state);
+    return state.toString().toStdString();
+}
+
+/** The plug-in's own state inside an LV2 host state; empty if there is none. */
+juce::MemoryBlock ownStateOf (const std::string& hostState)
+{
+    juce::MemoryBlock own;
+    const auto [start, length] = ownStateSpan (hostState);
+    if (start != std::string::npos)
+        (void) own.fromBase64Encoding (hostState.substr (start, length));
+    return own;
 }
 
 const Settings crushSettings{ { "drive", 5.5f },       { "mix", 0.75f },      { "low_freq", 60.0f },
@@ -351,6 +382,40 @@ TEST (HostLv2, StateRoundTripRestoresParametersAndSound)
     const int blocks = scaled (40, 10);
     EXPECT_EQ (compareBits (render (*saved, {}, blocks), render (*restored, {}, blocks)), "");
     EXPECT_EQ (restored->getLatencySamples(), saved->getLatencySamples());
+}
+
+// The stored A/B slot is part of the session: a host state whose plug-in state holds one (B in use
+// with crushSettings, A stored) restores, and the host gets the same slot back when it saves, here and in a fresh
+// instance.
+TEST (HostLv2, TheStoredSlotComesBackWithTheState)
+{
+    const auto given = qrvtest::stateBlob (qrvtest::stateWithBothSlots);
+    const auto expected = qrvtest::stateDocumentOf (given);
+    ASSERT_NE (expected, nullptr);
+
+    auto plugin = load (lv2Bundle());
+    ASSERT_NE (plugin, nullptr);
+    // The host state also holds the control ports' values: the PARAMs of the state given.
+    render (*plugin, crushSettings, 2);
+    auto hostState = hostStateOf (*plugin);
+    const auto [start, length] = ownStateSpan (hostState);
+    ASSERT_NE (start, std::string::npos) << hostState;
+    hostState.replace (start, length, given.toBase64Encoding().toStdString());
+    plugin->setStateInformation (hostState.data(), (int) hostState.size());
+    render (*plugin, {}, 2);
+    pumpMessages (20);
+
+    const auto saved = hostStateOf (*plugin);
+    auto fresh = load (lv2Bundle());
+    ASSERT_NE (fresh, nullptr);
+    fresh->setStateInformation (saved.data(), (int) saved.size());
+
+    for (auto* instance : { plugin.get(), fresh.get() })
+    {
+        const auto document = qrvtest::stateDocumentOf (ownStateOf (hostStateOf (*instance)));
+        ASSERT_NE (document, nullptr);
+        EXPECT_EQ (qrvtest::slotDifference (*expected, *document), "");
+    }
 }
 
 // The editor opens in a host that embeds X11 UIs and closes again while audio runs.

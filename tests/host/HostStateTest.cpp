@@ -3,6 +3,7 @@
 #include "HostTestSupport.h"
 #include "support/FuzzCorpus.h"
 #include "support/SavedStates.h"
+#include "support/SlotStates.h"
 #include "support/StateBlob.h"
 
 #include <gtest/gtest.h>
@@ -69,6 +70,16 @@ juce::MemoryBlock hostStateWithComponentState (const juce::MemoryBlock& componen
     juce::MemoryBlock blob;
     juce::AudioProcessor::copyXmlToBinary (head, blob);
     return blob;
+}
+
+/** The plug-in's component state inside a host state made by JUCE's VST3 hosting. */
+juce::MemoryBlock componentStateOf (const juce::MemoryBlock& hostState)
+{
+    juce::MemoryBlock component;
+    if (const auto head = juce::AudioProcessor::getXmlFromBinary (hostState.getData(), (int) hostState.getSize()))
+        if (const auto* element = head->getChildByName ("IComponent"))
+            (void) component.fromBase64Encoding (element->getAllSubText());
+    return component;
 }
 
 /** Sets state from a background thread many times while audio runs; the calling (message)
@@ -293,4 +304,31 @@ TEST (HostState, StatesSavedBy100RestoreEveryParameter)
         for (const auto& p : state.parameters)
             EXPECT_EQ (parameter (*plugin, p.id).getCurrentValueAsText(), p.text) << p.id;
     }
+}
+
+// The stored A/B slot is part of the project: a state holding one (B in use, A stored) restores,
+// and the host gets the same slot back when it saves, from this instance and from a fresh one.
+TEST (HostState, TheStoredSlotComesBackWithTheState)
+{
+    const auto given = stateBlob (qrvtest::stateWithBothSlots);
+    const auto expected = qrvtest::stateDocumentOf (given);
+    ASSERT_NE (expected, nullptr);
+
+    auto plugin = loadPrepared (rate, block);
+    ASSERT_NE (plugin, nullptr);
+    setState (*plugin, hostStateWithComponentState (given));
+    EXPECT_EQ (parameter (*plugin, "drive").getCurrentValueAsText(), "5.5000"); // the slot in use
+
+    const auto saved = stateOf (*plugin);
+    auto fresh = loadPrepared (rate, block);
+    ASSERT_NE (fresh, nullptr);
+    setState (*fresh, saved);
+
+    for (auto* instance : { plugin.get(), fresh.get() })
+    {
+        const auto document = qrvtest::stateDocumentOf (componentStateOf (stateOf (*instance)));
+        ASSERT_NE (document, nullptr);
+        EXPECT_EQ (qrvtest::slotDifference (*expected, *document), "");
+    }
+    expectSameParameters (*plugin, *fresh, "fresh instance");
 }

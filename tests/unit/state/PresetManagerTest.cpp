@@ -598,6 +598,46 @@ TEST_F (PresetManagerTest, LoadingAUserPresetClearsUndoHistoryButAFactoryPresetD
     EXPECT_FALSE (undoManager.canRedo());
 }
 
+// A preset holds the A/B slot in use: the stored slot's element (the project's) is never written
+// into a preset file, and a file holding one (written by hand) leaves the tree's as it is.
+TEST_F (PresetManagerTest, PresetsLeaveTheStoredSlotToTheProject)
+{
+    auto& m = makeManager();
+    const auto element = juce::ValueTree::fromXml (R"(<SLOT><VALUE param="drive" value="7"/></SLOT>)");
+    ASSERT_TRUE (element.isValid());
+    apvts.state.appendChild (element, nullptr);
+
+    ASSERT_TRUE (m.savePreset ("One Set").wasOk());
+    const auto xml = juce::XmlDocument::parse (folder.getChildFile ("One Set.qrvpreset"));
+    ASSERT_NE (xml, nullptr);
+    EXPECT_EQ (xml->getNumChildElements(), 11);
+    EXPECT_EQ (xml->getChildByName ("SLOT"), nullptr);
+    EXPECT_EQ (apvts.state.getChildWithName ("SLOT"), element);
+
+    writeBytes (folder.getChildFile ("Hand Made.qrvpreset"),
+                R"(<PARAMETERS><PARAM id="tone" value="3"/>)"
+                R"(<SLOT name="a"><VALUE param="drive" value="9"/></SLOT><SLOT/></PARAMETERS>)");
+    m.refreshPresetList();
+    for (const bool treeHasElement : { true, false })
+    {
+        SCOPED_TRACE (treeHasElement ? "with an element" : "without one");
+        if (! treeHasElement)
+            apvts.state.removeChild (apvts.state.getChildWithName ("SLOT"), nullptr);
+        set ("tone", -5.0f);
+
+        m.loadPreset (userEntryIndex ("Hand Made"));
+        EXPECT_NEAR (value ("tone"), 3.0f, tolerance (3.0f));
+        int elements = 0;
+        for (const auto& child : apvts.state)
+            if (child.hasType ("SLOT"))
+            {
+                ++elements;
+                EXPECT_TRUE (child.isEquivalentTo (element));
+            }
+        EXPECT_EQ (elements, treeHasElement ? 1 : 0);
+    }
+}
+
 TEST_F (PresetManagerTest, GoldenFileLoadsAndSavingReproducesItsTextExactly)
 {
     const auto golden = juce::File (QRV_TEST_FIXTURES_DIR).getChildFile ("presets/Golden.qrvpreset");
