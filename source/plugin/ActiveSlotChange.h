@@ -2,6 +2,8 @@
 
 #include "state/SettingsSlot.h"
 
+#include <atomic>
+
 #include <juce_data_structures/juce_data_structures.h>
 
 /** Which A/B slot is in use, changed as an undoable step: the parameters and the stored slot
@@ -9,9 +11,9 @@
 class ActiveSlotChange : public juce::UndoableAction
 {
 public:
-    ActiveSlotChange (SettingsSlot& activeSlot, SettingsSlot newSlot) noexcept
+    ActiveSlotChange (std::atomic<SettingsSlot>& activeSlot, SettingsSlot newSlot) noexcept
         : active (activeSlot)
-        , before (activeSlot)
+        , before (activeSlot.load())
         , after (newSlot)
     {
     }
@@ -29,7 +31,7 @@ public:
     }
 
 private:
-    SettingsSlot& active;
+    std::atomic<SettingsSlot>& active;
     const SettingsSlot before;
     const SettingsSlot after;
 };

@@ -55,7 +55,7 @@ public:
     float getCompareMatchDb() const noexcept { return compareMatchDb.load(); }
 
     // A/B: two complete sets of the sound parameters. Message thread.
-    SettingsSlot getActiveSlot() const noexcept { return activeSlot; }
+    SettingsSlot getActiveSlot() const noexcept { return activeSlot.load(); }
     /** Makes `slot` the one in use: every sound parameter moves to it at once, one undo step. */
     void selectSlot (SettingsSlot slot);
     /** Copies one slot's settings into the other (the one in use then changes with it). */
@@ -84,7 +84,7 @@ private:
     std::atomic<ListenMode> listenMode{ ListenMode::out };
     std::atomic<bool> comparing{ false };
     std::atomic<float> compareMatchDb{ 0.0f };
-    SettingsSlot activeSlot = SettingsSlot::a;
+    std::atomic<SettingsSlot> activeSlot{ SettingsSlot::a };
     std::unique_ptr<juce::VST3ClientExtensions> vst3Extension;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (QRVHmx07AudioProcessor)

@@ -24,7 +24,7 @@ juce::String stepName (const juce::String& action, SettingsSlot slot)
 } // namespace
 
 SettingsSlots::SettingsSlots (juce::AudioProcessorValueTreeState& tree, juce::UndoManager& undo,
-                              SettingsSlot& activeSlot) noexcept
+                              std::atomic<SettingsSlot>& activeSlot) noexcept
     : apvts (tree)
     , undoManager (undo)
     , active (activeSlot)

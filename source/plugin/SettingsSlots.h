@@ -3,6 +3,8 @@
 #include "plugin/ParameterModel.h"
 #include "state/SettingsSlot.h"
 
+#include <atomic>
+
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include <memory>
@@ -19,7 +21,7 @@ class SettingsSlots
 {
 public:
     SettingsSlots (juce::AudioProcessorValueTreeState& tree, juce::UndoManager& undo,
-                   SettingsSlot& activeSlot) noexcept;
+                   std::atomic<SettingsSlot>& activeSlot) noexcept;
 
     /** Whether a parameter belongs to the slots: every sound parameter, bypass not. */
     static constexpr bool holds (const ParameterInfo& info) noexcept { return info.id != ParamIDs::bypass; }
@@ -55,5 +57,5 @@ private:
 
     juce::AudioProcessorValueTreeState& apvts;
     juce::UndoManager& undoManager;
-    SettingsSlot& active;
+    std::atomic<SettingsSlot>& active;
 };

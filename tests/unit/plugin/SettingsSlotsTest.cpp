@@ -79,8 +79,8 @@ ParameterValues inUse (QRVHmx07AudioProcessor& processor)
 /** The values of the slot not in use. */
 ParameterValues stored (QRVHmx07AudioProcessor& processor)
 {
-    auto active = processor.getActiveSlot();
-    return SettingsSlots (processor.apvts, processor.undoManager, active).valuesOf (otherSlot (active));
+    std::atomic<SettingsSlot> active{ processor.getActiveSlot() };
+    return SettingsSlots (processor.apvts, processor.undoManager, active).valuesOf (otherSlot (active.load()));
 }
 
 /** The sound parameters of `actual` are `expected` (through the normalised form: well below every step). */
