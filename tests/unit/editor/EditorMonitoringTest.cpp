@@ -149,6 +149,13 @@ TEST_F (EditorMonitoring, KeysToggleCompareAndStepTheListenMode)
         EXPECT_EQ (e.compareButton.isOn, comparing);
     }
 
+    // Return on the focused switch does what a click does.
+    for (const bool comparing : { true, false })
+    {
+        EXPECT_TRUE (e.compareButton.keyPressed (key (juce::KeyPress::returnKey)));
+        EXPECT_EQ (processor.isComparing(), comparing);
+    }
+
     const std::pair<juce::KeyPress, ListenMode> steps[] = {
         { key ('l'), ListenMode::band },        { key ('L'), ListenMode::delta },
         { key ('l'), ListenMode::out },         { key ('l', shift), ListenMode::delta },
