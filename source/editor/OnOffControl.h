@@ -4,8 +4,9 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
-/** What the drawn on/off controls (the power button, the auto gain switch) share. Every press
-    (mouse, Return, or an assistive technology's press or toggle) calls onClick; the lit state
+/** What the drawn on/off controls (the power button, the auto gain switch, the compare switch)
+    share. Every press (mouse, Return, or an assistive technology's press or toggle) calls
+    onClick; the lit state
     changes only through setOn(), once the owner has applied the press. The control takes
     keyboard focus and is a toggle button to assistive technologies, checked when lit.
     Subclasses draw it. */
@@ -27,8 +28,10 @@ public:
     std::function<void()> onClick;
     bool isOn = true;
 
-private:
+protected:
+    /** What every press does: calls onClick. */
     void press();
 
+private:
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (OnOffControl)
 };

@@ -11,17 +11,54 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstdlib>
 
 namespace
 {
 constexpr int headerHeight = 100;
 constexpr int displayBandHeight = 280;
 constexpr int knobBandHeight = 120;
-constexpr int sideBlockWidth = 240; // preset bar on the left, oversampling and power on the right
+constexpr int sideBlockWidth = 240; // preset bar on the left; oversampling, A/B and power on the right
 constexpr int readoutWidth = 90;
 constexpr int makerBlockWidth = 140;
+constexpr int monitorBlockWidth = 236; // compare, its level match and the listen choice
 
 constexpr int footerTop = headerHeight + displayBandHeight + knobBandHeight;
+
+const juce::Colour captionGrey{ 0xff555555 };
+const juce::Colour readoutGrey{ 0xffaaaaaa };
+
+constexpr std::array<ListenMode, 3> listenModes{ ListenMode::out, ListenMode::band, ListenMode::delta };
+constexpr std::array<SettingsSlot, 2> slots{ SettingsSlot::a, SettingsSlot::b };
+
+template <typename Value, size_t n>
+int indexIn (const std::array<Value, n>& values, Value value)
+{
+    return (int) (std::find (values.begin(), values.end(), value) - values.begin());
+}
+
+SettingsSlot otherSlot (SettingsSlot slot) { return slot == SettingsSlot::a ? SettingsSlot::b : SettingsSlot::a; }
+
+/** The footer, left to right: input readout, meter, output readout, monitoring aids, maker. */
+struct FooterLayout
+{
+    juce::Rectangle<int> input, meter, output, monitor, maker;
+};
+
+FooterLayout layoutFooter()
+{
+    const int width = QRVHmx07AudioProcessorEditor::editorWidth;
+    const int height = QRVHmx07AudioProcessorEditor::editorHeight;
+    auto footer = juce::Rectangle<int> (0, footerTop, width, height - footerTop).reduced (16, 0);
+
+    FooterLayout layout;
+    layout.input = footer.removeFromLeft (readoutWidth);
+    layout.maker = footer.removeFromRight (makerBlockWidth);
+    layout.monitor = footer.removeFromRight (monitorBlockWidth);
+    layout.output = footer.removeFromRight (readoutWidth);
+    layout.meter = footer.reduced (18, 16);
+    return layout;
+}
 
 juce::String nameOf (Param p) { return ParameterText::nameOf (parameterInfo (p)); }
 
@@ -42,6 +79,8 @@ QRVHmx07AudioProcessorEditor::QRVHmx07AudioProcessorEditor (QRVHmx07AudioProcess
     , outputKnob (nameOf (Param::output), &editorLookAndFeel)
     , presenceKnob (nameOf (Param::presence), &editorLookAndFeel)
     , autoGainSwitch (nameOf (Param::autoGain))
+    , matchReadout (true, 16.0f, juce::Justification::centredLeft)
+    , listenNote (false, 10.0f, juce::Justification::centredLeft)
     , zoomFile (ZoomSetting::getDefaultFile())
 {
     auto& apvts = audioProcessor.apvts;
@@ -145,14 +184,16 @@ QRVHmx07AudioProcessorEditor::QRVHmx07AudioProcessorEditor (QRVHmx07AudioProcess
     }
 
     attachBandHandles();
+    attachMonitoring();
 
     // Keyboard: Tab walks the controls in visual order, row by row.
     setFocusContainerType (FocusContainerType::keyboardFocusContainer);
     setWantsKeyboardFocus (true);
     int focusOrder = 0;
     for (juce::Component* c : std::initializer_list<juce::Component*>{
-             &presetBar, &oversamplingSelector, &powerButton, &modeBox, &autoGainSwitch, &viewBox, &spectrumDisplay,
-             &driveKnob, &toneKnob, &mixKnob, &outputKnob, &presenceKnob })
+             &presetBar, &oversamplingSelector, &slotSelector, &copyButton, &powerButton, &modeBox, &autoGainSwitch,
+             &viewBox, &spectrumDisplay, &driveKnob, &toneKnob, &mixKnob, &outputKnob, &presenceKnob, &compareButton,
+             &listenSelector })
         c->setExplicitFocusOrder (++focusOrder);
 
     modeBox.setTitle ("Mode");
@@ -161,6 +202,9 @@ QRVHmx07AudioProcessorEditor::QRVHmx07AudioProcessorEditor (QRVHmx07AudioProcess
     transferCurve.setTitle ("Transfer curve");
     waveformDisplay.setTitle ("Waveform");
     vuMeter.setTitle ("Output level");
+    slotSelector.setTitle ("Slot");
+    listenSelector.setTitle ("Listen");
+    matchReadout.setTitle ("Compare level match");
 
     setResizable (false, false);
     zoomPercent = ZoomSetting::load (zoomFile);
@@ -201,6 +245,77 @@ void QRVHmx07AudioProcessorEditor::attachBandHandles()
     band.onReset = [attachmentOf, defaults = std::array<float, 2>{ rangeOf (*low).defaultHz,
                                                                    rangeOf (*high).defaultHz }] (BandHandles::Edge edge)
     { attachmentOf (edge).setValueAsCompleteGesture (defaults[(size_t) edge]); };
+}
+
+void QRVHmx07AudioProcessorEditor::attachMonitoring()
+{
+    slotSelector.segments = { "A", "B" };
+    slotSelector.onChange = [this] (int index)
+    {
+        audioProcessor.selectSlot (slots[(size_t) index]);
+        showMonitoring();
+    };
+    copyButton.onClick = [this]
+    {
+        const auto from = audioProcessor.getActiveSlot();
+        audioProcessor.copySlot (from, otherSlot (from));
+        showMonitoring();
+    };
+
+    compareButton.onClick = [this] { toggleCompare(); };
+    listenSelector.segments = { "OUT", "BAND", "DELTA" };
+    listenSelector.onChange = [this] (int index)
+    {
+        audioProcessor.setListenMode (listenModes[(size_t) index]);
+        showMonitoring();
+    };
+
+    for (juce::Component* c : std::initializer_list<juce::Component*>{ &slotSelector, &copyButton, &compareButton,
+                                                                       &matchReadout, &listenNote, &listenSelector })
+        addAndMakeVisible (c);
+    showMonitoring();
+}
+
+void QRVHmx07AudioProcessorEditor::showMonitoring()
+{
+    const auto slot = audioProcessor.getActiveSlot();
+    slotSelector.setSelectedIndex (indexIn (slots, slot));
+    const auto from = slotSelector.segments[indexIn (slots, slot)];
+    const auto to = slotSelector.segments[indexIn (slots, otherSlot (slot))];
+    copyButton.setCaption ("COPY " + from + " TO " + to, "Copy " + from + " to " + to);
+
+    compareButton.setOn (audioProcessor.isComparing());
+    matchReadout.show (getMatchText (audioProcessor.getCompareMatchDb()), readoutGrey);
+
+    // Out of the ordinary output, the caption of the choice says what is heard, in red.
+    const int listen = indexIn (listenModes, audioProcessor.getListenMode());
+    listenSelector.setSelectedIndex (listen);
+    if (listen > 0)
+        listenNote.show ("LISTENING: " + listenSelector.segments[listen], Palette::accentRed);
+    else
+        listenNote.show ("LISTEN", captionGrey);
+}
+
+void QRVHmx07AudioProcessorEditor::toggleCompare()
+{
+    audioProcessor.setComparing (! audioProcessor.isComparing());
+    showMonitoring();
+}
+
+void QRVHmx07AudioProcessorEditor::stepListenMode (int step)
+{
+    const int count = (int) listenModes.size();
+    const int index = indexIn (listenModes, audioProcessor.getListenMode());
+    audioProcessor.setListenMode (listenModes[(size_t) (((index + step) % count + count) % count)]);
+    showMonitoring();
+}
+
+juce::String QRVHmx07AudioProcessorEditor::getMatchText (float dB)
+{
+    // Tenths, so that a match that rounds to nothing reads as no sign at all.
+    const int tenths = std::isfinite (dB) ? juce::roundToInt (juce::jlimit (-18.0f, 18.0f, dB) * 10.0f) : 0;
+    const auto sign = tenths > 0 ? "+" : tenths < 0 ? "-" : "";
+    return sign + juce::String (std::abs (tenths) / 10) + "." + juce::String (std::abs (tenths) % 10) + " dB";
 }
 
 QRVHmx07AudioProcessorEditor::~QRVHmx07AudioProcessorEditor()
@@ -264,7 +379,13 @@ void QRVHmx07AudioProcessorEditor::resized()
     auto rightBlock = header.removeFromRight (sideBlockWidth);
     powerButton.setBounds (rightBlock.removeFromRight (44).withSizeKeepingCentre (40, 40));
     rightBlock.removeFromRight (10);
-    oversamplingSelector.setBounds (rightBlock.withSizeKeepingCentre (rightBlock.getWidth(), 28));
+    // Two rows level with the preset bar's: oversampling; the A/B slots and the copy between them.
+    auto rows = rightBlock.withSizeKeepingCentre (rightBlock.getWidth(), 56);
+    oversamplingSelector.setBounds (rows.removeFromTop (26));
+    rows.removeFromTop (4);
+    slotSelector.setBounds (rows.removeFromLeft (76));
+    rows.removeFromLeft (4);
+    copyButton.setBounds (rows);
     aboutArea = header;
 
     auto displayBand = bounds.removeFromTop (displayBandHeight);
@@ -288,11 +409,17 @@ void QRVHmx07AudioProcessorEditor::resized()
     for (auto* knob : { &driveKnob, &toneKnob, &mixKnob, &outputKnob, &presenceKnob })
         knob->setBounds (knobBand.removeFromLeft (kw).reduced (10, 0));
 
-    auto footer = bounds.reduced (16, 0);
-    footer.removeFromLeft (96);
-    footer.removeFromRight (96);
-    footer.removeFromRight (makerBlockWidth);
-    vuMeter.setBounds (footer.reduced (12, 16));
+    const auto footer = layoutFooter();
+    vuMeter.setBounds (footer.meter);
+
+    // Compare with its level match beside it; below, the listen choice under its caption.
+    auto monitor = footer.monitor.reduced (6, 0).withSizeKeepingCentre (footer.monitor.getWidth() - 12, 66);
+    auto compareRow = monitor.removeFromTop (26);
+    compareButton.setBounds (compareRow.removeFromLeft (104));
+    compareRow.removeFromLeft (8);
+    matchReadout.setBounds (compareRow);
+    listenNote.setBounds (monitor.removeFromTop (14).reduced (2, 0));
+    listenSelector.setBounds (monitor.removeFromTop (26));
 }
 
 void QRVHmx07AudioProcessorEditor::paint (juce::Graphics& g)
@@ -307,9 +434,6 @@ void QRVHmx07AudioProcessorEditor::paint (juce::Graphics& g)
 
     auto bounds = juce::Rectangle<int> (0, 0, w, h);
     auto header = bounds.removeFromTop (juce::jmin (h, headerHeight));
-    bounds.removeFromTop (displayBandHeight);
-    bounds.removeFromTop (knobBandHeight);
-    const auto footerArea = bounds;
 
     auto centre = header.reduced (16, 0);
     centre.removeFromLeft (sideBlockWidth);
@@ -353,16 +477,13 @@ void QRVHmx07AudioProcessorEditor::paint (juce::Graphics& g)
             juce::jmax (left.load (std::memory_order_relaxed), right.load (std::memory_order_relaxed)), -60.0f);
     };
 
-    auto footer = footerArea.reduced (16, 0);
-    const auto inputStrip = footer.removeFromLeft (readoutWidth);
-    const auto makerBlock = footer.removeFromRight (makerBlockWidth);
-    const auto outputStrip = footer.removeFromRight (readoutWidth);
-
-    drawLevelReadout (g, inputStrip.withSizeKeepingCentre (readoutWidth, 40), "INPUT",
+    const auto footer = layoutFooter();
+    drawLevelReadout (g, footer.input.withSizeKeepingCentre (readoutWidth, 40), "INPUT",
                       levelDb (feed.inputLevelLeft, feed.inputLevelRight));
-    drawLevelReadout (g, outputStrip.withSizeKeepingCentre (readoutWidth, 40), "OUTPUT",
+    drawLevelReadout (g, footer.output.withSizeKeepingCentre (readoutWidth, 40), "OUTPUT",
                       levelDb (feed.outputLevelLeft, feed.outputLevelRight));
 
+    const auto makerBlock = footer.maker;
     auto makerUpper = makerBlock.withHeight (40);
     makerUpper.removeFromTop (12);
     g.setColour (juce::Colour (0xffff4444));
@@ -410,13 +531,19 @@ void QRVHmx07AudioProcessorEditor::refresh (juce::uint32 nowMs)
     vuMeter.updateLevel (0, feed.outputLevelLeft.load (std::memory_order_relaxed), dt);
     vuMeter.updateLevel (1, feed.outputLevelRight.load (std::memory_order_relaxed), dt);
 
+    // Compare, listen and the slot may also change from the host or another editor.
+    showMonitoring();
+
     transferCurve.repaint();
     waveformDisplay.repaint();
     spectrumDisplay.repaint();
     vuMeter.repaint();
-    const auto footer = juce::Rectangle<int> (0, footerTop, editorWidth, editorHeight - footerTop).toFloat();
-    repaint (footer.transformedBy (juce::AffineTransform::scale ((float) zoomPercent / 100.0f))
-                 .getSmallestIntegerContainer());
+    // The panel's own live drawing is the two level readouts; the monitoring texts beside them
+    // repaint themselves, and only when they change.
+    const auto footer = layoutFooter();
+    const auto zoom = juce::AffineTransform::scale ((float) zoomPercent / 100.0f);
+    for (const auto& readout : { footer.input, footer.output })
+        repaint (readout.toFloat().transformedBy (zoom).getSmallestIntegerContainer());
 }
 
 void QRVHmx07AudioProcessorEditor::mouseDown (const juce::MouseEvent& e)
@@ -442,6 +569,24 @@ void QRVHmx07AudioProcessorEditor::mouseDown (const juce::MouseEvent& e)
 
 bool QRVHmx07AudioProcessorEditor::keyPressed (const juce::KeyPress& key)
 {
+    // Plain letters only: with Ctrl, Alt or Cmd the key belongs to the host.
+    const auto mods = key.getModifiers();
+    if (! (mods.isCtrlDown() || mods.isAltDown() || mods.isCommandDown()))
+    {
+        const int code = key.getKeyCode() != 0 ? key.getKeyCode() : (int) key.getTextCharacter();
+        const auto letter = juce::CharacterFunctions::toLowerCase ((juce::juce_wchar) code);
+        if (letter == compareKey)
+        {
+            toggleCompare();
+            return true;
+        }
+        if (letter == listenKey)
+        {
+            stepListenMode (mods.isShiftDown() ? -1 : 1);
+            return true;
+        }
+    }
+
     // With the panel itself focused, Tab enters the controls at the first (shift: the last) one.
     if (! key.isKeyCode (juce::KeyPress::tabKey) || ! hasKeyboardFocus (false))
         return false;

@@ -1,10 +1,13 @@
 #pragma once
 
+#include "editor/CompareButton.h"
 #include "editor/PowerButton.h"
+#include "editor/PushButton.h"
 #include "editor/QRVKnob.h"
 #include "editor/QRVLookAndFeel.h"
 #include "editor/SegmentedControl.h"
 #include "editor/SpectrumDisplay.h"
+#include "editor/StatusText.h"
 #include "editor/SwitchButton.h"
 #include "editor/TransferCurveComponent.h"
 #include "editor/VUMeterComponent.h"
@@ -15,10 +18,13 @@
 
 class QRVHmx07AudioProcessor;
 
-/** The plug-in window, laid out at 900 x 580: preset bar, title, oversampling and power in the
-    header; transfer curve, waveform with the auto gain switch, and spectrum with the band handles;
-    five knobs; level readouts and meter in the footer. Every control is bound to its parameter; a
-    33 ms tick moves the analysis data from the processor into the displays.
+/** The plug-in window, laid out at 900 x 580: preset bar, title, oversampling, the A/B slots and
+    power in the header; transfer curve, waveform with the auto gain switch, and spectrum with the
+    band handles; five knobs; level readouts, meter and the monitoring aids (compare with its level
+    match, listen mode) in the footer. Every sound control is bound to its parameter; the
+    monitoring aids and the slots go through the processor's own calls, and a 33 ms tick shows
+    their state as the processor has it (the editor keeps none of it), besides moving the analysis
+    data into the displays.
     The whole layout is drawn at the zoom the person chose (75 to 200 %, remembered per user); a
     content scale from the host applies on top of it. Every control takes keyboard focus, in
     visual order. */
@@ -60,6 +66,13 @@ public:
     /** The one-line credit in the footer. */
     static juce::String getFooterCredit();
 
+    /** The compare level match as shown beside the switch: signed, one decimal ("+2.4 dB"). */
+    static juce::String getMatchText (float dB);
+
+    /** Keys for the monitoring aids, wherever the focus is (unless a control takes the key). */
+    static constexpr juce::juce_wchar compareKey = 'c';
+    static constexpr juce::juce_wchar listenKey = 'l';
+
     QRVHmx07AudioProcessor& audioProcessor;
 
     QRVLookAndFeel editorLookAndFeel;
@@ -78,6 +91,12 @@ public:
     QRVKnob presenceKnob;
     VUMeterComponent vuMeter;
     SwitchButton autoGainSwitch;
+    SegmentedControl slotSelector;
+    PushButton copyButton;
+    CompareButton compareButton;
+    StatusText matchReadout;
+    StatusText listenNote;
+    SegmentedControl listenSelector;
 
 private:
     using SliderAttachment = juce::AudioProcessorValueTreeState::SliderAttachment;
@@ -85,6 +104,11 @@ private:
     void timerCallback() override;
     void applyZoom();
     void attachBandHandles();
+    void attachMonitoring();
+    /** Brings the compare switch, level match, listen choice and slot buttons to the processor's state. */
+    void showMonitoring();
+    void toggleCompare();
+    void stepListenMode (int step);
     void drawLevelReadout (juce::Graphics&, juce::Rectangle<int> area, const juce::String& caption, float dB);
 
     std::unique_ptr<SliderAttachment> driveAttachment;

@@ -1,8 +1,7 @@
 #include "SegmentedControl.h"
 
-#include "EmbeddedFonts.h"
 #include "FocusOutline.h"
-#include "Palette.h"
+#include "SegmentLook.h"
 
 namespace
 {
@@ -126,31 +125,9 @@ void SegmentedControl::paint (juce::Graphics& g)
         return;
 
     const float segW = (float) getWidth() / (float) n;
-    const float innerH = juce::jmax (0.0f, (float) getHeight() - 4.0f);
-    const float fontHeight = juce::jmin (0.42f * innerH, 12.0f);
-    const auto font = makeFont (getEmbeddedTypefaces().cinzel, juce::jmax (fontHeight, 1.0f), "Regular");
-
     for (int i = 0; i < n; ++i)
-    {
-        const bool selected = i == selectedIndex;
-        const bool hovered = i == hoveredIndex;
-        const juce::Rectangle<float> r ((float) i * segW + 2.0f, 2.0f, juce::jmax (0.0f, segW - 4.0f), innerH);
-
-        g.setColour (selected ? Palette::accentRed : juce::Colour (0xff111111));
-        g.fillRoundedRectangle (r, 2.0f);
-
-        g.setColour (selected ? Palette::accentRed : hovered ? Palette::frameGrey : juce::Colour (0xff222222));
-        g.drawRoundedRectangle (r, 2.0f, 1.0f);
-
-        g.setColour (selected  ? juce::Colour (0xffffffff)
-                     : hovered ? juce::Colour (0xffaaaaaa)
-                               : juce::Colour (0xff555555));
-        if (fontHeight > 0.0f) // a control too flat for text keeps its segments
-        {
-            g.setFont (font);
-            g.drawText (segments[i], r, juce::Justification::centred, true);
-        }
-    }
+        SegmentLook::draw (g, SegmentLook::boxIn ({ (float) i * segW, 0.0f, segW, (float) getHeight() }), segments[i],
+                           i == selectedIndex, i == hoveredIndex);
 
     if (hasKeyboardFocus (false))
         drawFocusOutline (g, getLocalBounds().toFloat(), 3.0f);

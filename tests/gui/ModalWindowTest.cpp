@@ -364,7 +364,11 @@ TEST_F (EditorOnScreen, TabWalksTheControlsAndTheFocusedOneIsOutlined)
     for (int i = 0; i < 6; ++i) // the preset bar's six buttons
         press (*editor, juce::KeyPress (juce::KeyPress::tabKey));
     EXPECT_TRUE (editor->presetBar.redoButton.hasKeyboardFocus (false));
-    press (*editor, juce::KeyPress (juce::KeyPress::tabKey));
+    for (int i = 0; i < 3; ++i) // oversampling, the A/B slots, copy
+        press (*editor, juce::KeyPress (juce::KeyPress::tabKey));
+    EXPECT_TRUE (editor->copyButton.hasKeyboardFocus (false));
+    EXPECT_GT (editor->createComponentSnapshot (editor->copyButton.getBounds(), true).getPixelAt (0, 13).getRed(), 100)
+        << "copy outlined";
     press (*editor, juce::KeyPress (juce::KeyPress::tabKey));
     EXPECT_TRUE (editor->powerButton.hasKeyboardFocus (false));
 
@@ -381,7 +385,7 @@ TEST_F (EditorOnScreen, TabWalksTheControlsAndTheFocusedOneIsOutlined)
     EXPECT_FLOAT_EQ (processor.apvts.getRawParameterValue ("bypass")->load(), 0.0f);
 
     press (*editor, juce::KeyPress (juce::KeyPress::tabKey, juce::ModifierKeys::shiftModifier, 0));
-    EXPECT_TRUE (editor->oversamplingSelector.hasKeyboardFocus (false));
+    EXPECT_TRUE (editor->copyButton.hasKeyboardFocus (false));
     EXPECT_FALSE (outlined());
 
     // Onwards past the band edges to the knobs: an arrow steps the focused one.
@@ -391,6 +395,16 @@ TEST_F (EditorOnScreen, TabWalksTheControlsAndTheFocusedOneIsOutlined)
     EXPECT_TRUE (editor->driveKnob.slider.showsFocus()) << "reached by Tab: outlined";
     press (*editor, juce::KeyPress (juce::KeyPress::upKey));
     EXPECT_NEAR (processor.apvts.getRawParameterValue ("drive")->load(), 2.1f, 1e-4f);
+
+    // The monitoring keys pass the focused knob and reach the panel.
+    press (*editor, juce::KeyPress ('c', {}, 'c'));
+    EXPECT_TRUE (processor.isComparing());
+    EXPECT_TRUE (editor->compareButton.isOn);
+    press (*editor, juce::KeyPress ('l', {}, 'l'));
+    EXPECT_EQ (processor.getListenMode(), ListenMode::band);
+    press (*editor, juce::KeyPress ('c', {}, 'c'));
+    EXPECT_FALSE (processor.isComparing());
+    EXPECT_TRUE (editor->driveKnob.slider.hasKeyboardFocus (false));
 
     // A click on a knob gives it the keys but no outline; a click on a button takes no focus.
     click (*editor, { 374.0f + 75.0f, 388.0f + 50.0f });

@@ -195,4 +195,15 @@ inline juce::MouseEvent mouseEventAt (juce::Component& component, float x, float
                              juce::MouseInputSource::defaultTiltY, &component, &component, now, { x, y }, now, 1,
                              false);
 }
+/** The release, at local position (x, y) of `component`, of a press that began `heldMs` earlier. */
+inline juce::MouseEvent mouseUpAfter (juce::Component& component, float x, float y, int heldMs)
+{
+    const auto now = juce::Time::getCurrentTime();
+    const auto pressed = now - juce::RelativeTime::milliseconds (heldMs);
+    return juce::MouseEvent (juce::Desktop::getInstance().getMainMouseSource(), { x, y }, juce::ModifierKeys(),
+                             juce::MouseInputSource::defaultPressure, juce::MouseInputSource::defaultOrientation,
+                             juce::MouseInputSource::defaultRotation, juce::MouseInputSource::defaultTiltX,
+                             juce::MouseInputSource::defaultTiltY, &component, &component, now, { x, y }, pressed, 1,
+                             false);
+}
 } // namespace qrvtest

@@ -2,7 +2,8 @@
 //
 // Pictures of the real editor: builds the plug-in's processor and editor in this process (no
 // window, no display needed), plays a few seconds of a generated bass line through the processor
-// at two factory presets while driving the editor's refresh tick on the audio clock, and writes
+// at two factory presets (the second on slot B, comparing and listening to the band, to show those
+// states lit) while driving the editor's refresh tick on the audio clock, and writes
 // PNG files of the whole editor at 100 % and at 200 % zoom (<name>.png, <name>-200.png). Prints
 // the editor's paint times at both zooms and its tick time. The person's remembered zoom is
 // neither used nor changed.
@@ -27,11 +28,14 @@ struct Shot
     const char* preset; // factory preset name
     int viewId;         // 1 spectrum, 2 harmonics
     const char* fileStem;
+    SettingsSlot slot;
+    bool comparing;
+    ListenMode listen;
 };
 
 const Shot shots[] = {
-    { "03. Tape Grit", 1, "editor-tape-grit" },
-    { "04. Console Crush", 2, "editor-console-crush" },
+    { "03. Tape Grit", 1, "editor-tape-grit", SettingsSlot::a, false, ListenMode::out },
+    { "04. Console Crush", 2, "editor-console-crush", SettingsSlot::b, true, ListenMode::band },
 };
 
 int indexOfPreset (const PresetManager& manager, const juce::String& name)
@@ -119,6 +123,9 @@ int main (int argc, char** argv)
             std::fprintf (stderr, "no factory preset \"%s\"\n", shot.preset);
             return 1;
         }
+        processor.selectSlot (shot.slot);
+        processor.setComparing (shot.comparing);
+        processor.setListenMode (shot.listen);
         processor.presetManager.loadPreset (presetIndex);
 
         // A new editor, as when the host opens the window, showing the preset just loaded.

@@ -49,6 +49,8 @@ TEST_F (EditorKeyboard, EveryControlTakesFocusInVisualOrder)
         &bar.undoButton,
         &bar.redoButton,
         &e.oversamplingSelector,
+        &e.slotSelector,
+        &e.copyButton,
         &e.powerButton,
         &e.modeBox,
         &e.autoGainSwitch,
@@ -60,6 +62,8 @@ TEST_F (EditorKeyboard, EveryControlTakesFocusInVisualOrder)
         &e.mixKnob.slider,
         &e.outputKnob.slider,
         &e.presenceKnob.slider,
+        &e.compareButton,
+        &e.listenSelector,
     };
     const auto order = focusOrder (e);
     ASSERT_EQ (order.size(), expected.size());

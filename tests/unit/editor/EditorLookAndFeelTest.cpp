@@ -148,7 +148,7 @@ TEST_F (EditorLookAndFeel, EmbeddedFacesCoverEveryCharacterTheEditorDraws)
             EXPECT_TRUE (face.getNominalGlyphForCodepoint (c).has_value())
                 << face.getName() << " lacks '" << juce::String::charToString (c) << "'";
     };
-    checkCoverage (*faces.cinzel, "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789 -_.()'&");
+    checkCoverage (*faces.cinzel, "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789 -_.()'&:");
     checkCoverage (*faces.bebasNeue, "0123456789.+-xs%kdB FLR");
 }
 

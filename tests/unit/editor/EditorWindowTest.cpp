@@ -96,7 +96,7 @@ TEST_F (EditorWindow, ControlsAndDisplaysSitInTheirAreas)
     const std::pair<juce::Component*, Rect> table[] = {
         { &e.presetBar, { 16, 22, 240, 56 } },
         { &e.powerButton, { 842, 30, 40, 40 } },
-        { &e.oversamplingSelector, { 644, 36, 186, 28 } },
+        { &e.oversamplingSelector, { 644, 22, 186, 26 } },
         { &e.modeBox, { 114, 112, 96, 22 } },
         { &e.transferCurve, { 10, 138, 200, 230 } },
         { &e.viewBox, { 782, 112, 108, 22 } },
@@ -107,7 +107,7 @@ TEST_F (EditorWindow, ControlsAndDisplaysSitInTheirAreas)
         { &e.mixKnob, { 374, 388, 150, 104 } },
         { &e.outputKnob, { 544, 388, 150, 104 } },
         { &e.presenceKnob, { 714, 388, 150, 104 } },
-        { &e.vuMeter, { 124, 516, 512, 48 } },
+        { &e.vuMeter, { 124, 516, 276, 48 } },
     };
     for (const auto& [component, bounds] : table)
     {
@@ -329,7 +329,7 @@ TEST_F (EditorWindow, ReadoutsShowTheLouderChannelInDecibels)
     auto editor = openEditor();
     ASSERT_NE (editor, nullptr);
     const Rect inputArea (16, 520, 90, 40);
-    const Rect outputArea (654, 520, 90, 40);
+    const Rect outputArea (418, 520, 90, 40);
 
     struct Case
     {
