@@ -37,8 +37,6 @@ int indexIn (const std::array<Value, n>& values, Value value)
     return (int) (std::find (values.begin(), values.end(), value) - values.begin());
 }
 
-SettingsSlot otherSlot (SettingsSlot slot) { return slot == SettingsSlot::a ? SettingsSlot::b : SettingsSlot::a; }
-
 /** The footer, left to right: input readout, meter, output readout, monitoring aids, maker. */
 struct FooterLayout
 {
@@ -263,7 +261,7 @@ void QRVHmx07AudioProcessorEditor::attachMonitoring()
     };
 
     compareButton.onClick = [this] { toggleCompare(); };
-    listenSelector.segments = { "OUT", "BAND", "DELTA" };
+    listenSelector.segments = juce::StringArray (listenModeNames);
     listenSelector.onChange = [this] (int index)
     {
         audioProcessor.setListenMode (listenModes[(size_t) index]);
