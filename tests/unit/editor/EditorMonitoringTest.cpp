@@ -4,6 +4,7 @@
 // fit the window without overlapping anything, and their active states are lit in red.
 
 #include "editor/Palette.h"
+#include "support/ParameterChange.h"
 #include "support/EditorTestSupport.h"
 #include "support/ImageChecks.h"
 
@@ -97,6 +98,27 @@ TEST_F (EditorMonitoring, ClicksDriveTheListenModeCompareAndSlot)
     EXPECT_EQ (copies, 1);
     EXPECT_TRUE (e.copyButton.keyPressed (key (juce::KeyPress::returnKey)));
     EXPECT_EQ (copies, 2);
+}
+
+// COPY takes the slot in use into the other one: after it, the other slot sounds the same.
+TEST_F (EditorMonitoring, CopyMakesTheOtherSlotSoundLikeTheOneInUse)
+{
+    auto editor = openEditor();
+    ASSERT_NE (editor, nullptr);
+    auto& e = *editor;
+    auto drive = [this] { return processor.apvts.getRawParameterValue ("drive")->load(); };
+
+    qrvtest::setParameter (processor, "drive", 7.0f);
+    clickSegment (e.slotSelector, 1);
+    qrvtest::setParameter (processor, "drive", 3.0f);
+    clickSegment (e.slotSelector, 0);
+    ASSERT_NEAR (drive(), 7.0f, 1.0e-3f);
+
+    click (e.copyButton);
+    EXPECT_EQ (processor.getActiveSlot(), SettingsSlot::a);
+    EXPECT_NEAR (drive(), 7.0f, 1.0e-3f);
+    clickSegment (e.slotSelector, 1);
+    EXPECT_NEAR (drive(), 7.0f, 1.0e-3f); // 3 without the copy
 }
 
 TEST_F (EditorMonitoring, CompareHeldLongerThan300MsIsMomentary)
