@@ -42,7 +42,11 @@ struct PlainBiquad
     }
 };
 
-/** The whole chain at still settings, one frame at a time. */
+/** The whole chain at still settings, one frame at a time. With a band buffer, process() also
+    writes there the shaped band as it is added back (after the curve, the DC blocker and auto
+    gain, before the mix), brought to the base rate by a second bare oversampler of the same
+    settings: at the raised rate its up-sampled block is overwritten with the band, then
+    down-sampled. */
 class PlainChain
 {
 public:
@@ -58,7 +62,14 @@ public:
                 juce::dsp::Oversampling<float>::filterHalfBandFIREquiripple, true, true);
             oversampler->initProcessing ((size_t) maxBlock);
             oversampler->reset();
+            bandOversampler = std::make_unique<juce::dsp::Oversampling<float>> (
+                (size_t) channels, (size_t) p.oversamplingIndex,
+                juce::dsp::Oversampling<float>::filterHalfBandFIREquiripple, true, true);
+            bandOversampler->initProcessing ((size_t) maxBlock);
+            bandOversampler->reset();
         }
+        for (auto& values : raisedBand)
+            values.assign ((size_t) (maxBlock * 8), 0.0f);
         const float ceiling = (float) (rate * 0.5) - 1.0f;
         const float low = p.lowCut < 20.0f ? 20.0f : std::min (ceiling, p.lowCut);
         const float high = low + 1.0f > p.highCut ? low + 1.0f : std::min (ceiling, p.highCut);
@@ -87,9 +98,11 @@ public:
         shelves.emplace_back (c);
     }
 
-    void process (juce::AudioBuffer<float>& buffer)
+    void process (juce::AudioBuffer<float>& buffer, juce::AudioBuffer<float>* band = nullptr)
     {
         juce::dsp::AudioBlock<float> block (buffer);
+        if (band != nullptr)
+            band->makeCopyOf (buffer); // the input, for the band's up-sampler
         if (oversampler != nullptr)
         {
             auto up = oversampler->processSamplesUp (block);
@@ -99,6 +112,16 @@ public:
         else
         {
             raised (block);
+        }
+        if (band != nullptr)
+        {
+            juce::dsp::AudioBlock<float> bandBlock (*band);
+            auto up = bandOversampler != nullptr ? bandOversampler->processSamplesUp (bandBlock) : bandBlock;
+            for (int ch = 0; ch < numChannels; ++ch)
+                for (size_t j = 0; j < up.getNumSamples(); ++j)
+                    up.setSample (ch, (int) j, raisedBand[(size_t) ch][j]);
+            if (bandOversampler != nullptr)
+                bandOversampler->processSamplesDown (bandBlock);
         }
         for (int i = 0; i < buffer.getNumSamples(); ++i)
         {
@@ -142,14 +165,18 @@ private:
             autoGain.setTargetValue (g);
             const float gain = autoGain.getNextValue();
             for (int ch = 0; ch < numChannels; ++ch)
+            {
                 block.setSample (ch, (int) j, x[ch] + (((x[ch] - band[ch]) + gain * shaped[ch]) - x[ch]) * m);
+                raisedBand[(size_t) ch][j] = gain * shaped[ch];
+            }
         }
     }
 
     SaturationParameters params;
     int numChannels;
     double rate;
-    std::unique_ptr<juce::dsp::Oversampling<float>> oversampler;
+    std::unique_ptr<juce::dsp::Oversampling<float>> oversampler, bandOversampler;
+    std::vector<float> raisedBand[2];
     juce::dsp::LinkwitzRileyFilter<float> highPass, lowPass;
     Smoothed drive, mix, autoGain, outputGain;
     float dcR = 0.0f, dcIn[2]{}, dcOut[2]{}, bandMS = 0.0f, shapedMS = 0.0f;
