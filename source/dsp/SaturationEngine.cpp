@@ -10,6 +10,23 @@ namespace
 constexpr double warmUpSeconds = 0.01; // an incoming path runs this long beyond its latency first
 
 int clampIndex (int index) noexcept { return std::clamp (index, 0, 3); }
+
+template <typename View>
+View viewOf (const MonitorSettings& m) noexcept
+{
+    if (m.compare)
+        return View::compare;
+    switch (m.listen)
+    {
+        case ListenMode::band:
+            return View::band;
+        case ListenMode::delta:
+            return View::delta;
+        case ListenMode::out:
+            break;
+    }
+    return View::out;
+}
 } // namespace
 
 SaturationEngine::SaturationEngine() { setParameters (params); }
@@ -29,6 +46,15 @@ void SaturationEngine::prepare (double newSampleRate, int newMaxBlockSize, int n
     scratch.allocate ((size_t) maxBlockSize * (size_t) oversamplingFactors.back());
     sideBuffer.setSize (maxChainChannels, maxBlockSize);
     fadeWeights.assign ((size_t) maxBlockSize, 0.0f);
+    for (auto* b : { &dryBuffer, &bandBuffer, &sideBandBuffer })
+    {
+        b->setSize (maxChainChannels, maxBlockSize);
+        b->clear();
+    }
+    loudness.prepare (sampleRate);
+    match.reset();
+    view = nextView = viewOf<View> (monitoring);
+    viewChanging = false;
     dryDelay.prepare (maxLatency, maxBlockSize);
     toneStage.prepare (sampleRate);
 
@@ -127,9 +153,26 @@ void SaturationEngine::startTransitionIfNeeded()
     }
 }
 
+void SaturationEngine::startViewChangeIfNeeded()
+{
+    // As with the other changes: one at a time, the next when the current one ends.
+    if (viewChanging || ! prepared)
+        return;
+    const View wanted = viewOf<View> (monitoring);
+    if (wanted == view)
+        return;
+    nextView = wanted;
+    viewChanging = true;
+    viewFadePosition = 0;
+    if (wanted == View::band) // what the band's down-samplers last held is not heard
+        for (int index : { active, incoming })
+            paths[(size_t) index].resetBandOutput();
+}
+
 void SaturationEngine::processChunk (juce::dsp::AudioBlock<float>& chunk)
 {
     startTransitionIfNeeded();
+    startViewChangeIfNeeded();
 
     const int numSamples = (int) chunk.getNumSamples();
     const auto chunkChannels = std::min (chunk.getNumChannels(), (size_t) maxChainChannels);
@@ -140,25 +183,51 @@ void SaturationEngine::processChunk (juce::dsp::AudioBlock<float>& chunk)
                     .getSubsetChannelBlock (0, chunkChannels)
                     .getSubBlock (0, (size_t) numSamples);
 
+    // The band, only while it is heard: of the path heard, weighted as the path is.
+    const bool bandHeard = view == View::band || (viewChanging && nextView == View::band);
+    auto band = juce::dsp::AudioBlock<float> (bandBuffer)
+                    .getSubsetChannelBlock (0, (size_t) n)
+                    .getSubBlock (0, (size_t) numSamples);
+    auto sideBand = juce::dsp::AudioBlock<float> (sideBandBuffer)
+                        .getSubsetChannelBlock (0, (size_t) n)
+                        .getSubBlock (0, (size_t) numSamples);
+    auto* bandOut = bandHeard ? &band : nullptr;
+    auto fadeBandWithPath = [&] (bool pathFadesIn)
+    {
+        if (! bandHeard)
+            return;
+        const float* w = fadeWeights.data();
+        for (int ch = 0; ch < n; ++ch)
+        {
+            float* b = band.getChannelPointer ((size_t) ch);
+            for (int i = 0; i < numSamples; ++i)
+                b[i] *= pathFadesIn ? w[i] : 1.0f - w[i];
+        }
+    };
+
     switch (transition)
     {
         case Transition::none:
             if (bypassed)
             {
                 dryDelay.read (chunk, n, numSamples, dryLatency());
+                if (bandHeard)
+                    band.clear();
             }
             else
             {
-                paths[(size_t) active].process (chunk, scratch);
+                paths[(size_t) active].process (chunk, scratch, bandOut);
                 toneStage.process (chunk, numChannels);
             }
             break;
 
         case Transition::pathToPath:
             side.copyFrom (chunk.getSubsetChannelBlock (0, chunkChannels));
-            paths[(size_t) active].process (chunk, scratch);
-            paths[(size_t) incoming].process (side, scratch);
+            paths[(size_t) active].process (chunk, scratch, bandOut);
+            paths[(size_t) incoming].process (side, scratch, bandHeard ? &sideBand : nullptr);
             crossfade (chunk, side, numSamples, true);
+            if (bandHeard)
+                blend (band, sideBand, numSamples, true);
             toneStage.process (chunk, numChannels);
             if (fadePosition >= fadeLength)
             {
@@ -168,10 +237,11 @@ void SaturationEngine::processChunk (juce::dsp::AudioBlock<float>& chunk)
             break;
 
         case Transition::pathToDry:
-            paths[(size_t) active].process (chunk, scratch);
+            paths[(size_t) active].process (chunk, scratch, bandOut);
             toneStage.process (chunk, numChannels);
             dryDelay.read (side, n, numSamples, dryLatency());
             crossfade (chunk, side, numSamples, true);
+            fadeBandWithPath (false);
             if (fadePosition >= fadeLength)
             {
                 bypassed = true;
@@ -180,10 +250,11 @@ void SaturationEngine::processChunk (juce::dsp::AudioBlock<float>& chunk)
             break;
 
         case Transition::dryToPath:
-            paths[(size_t) incoming].process (chunk, scratch);
+            paths[(size_t) incoming].process (chunk, scratch, bandOut);
             toneStage.process (chunk, numChannels);
             dryDelay.read (side, n, numSamples, dryLatency());
             crossfade (chunk, side, numSamples, false);
+            fadeBandWithPath (true);
             if (fadePosition >= fadeLength)
             {
                 active = incoming;
@@ -191,6 +262,89 @@ void SaturationEngine::processChunk (juce::dsp::AudioBlock<float>& chunk)
                 transition = Transition::none;
             }
             break;
+    }
+
+    monitor (chunk, n, band);
+}
+
+void SaturationEngine::monitor (juce::dsp::AudioBlock<float>& chunk, int n, const juce::dsp::AudioBlock<float>& band)
+{
+    // The loudness of OUT is measured while the path plays (not while bypassed, nor while bypass
+    // fades in or out); the match holds while compare is asked for or heard.
+    const bool measuring = ! bypassed && (transition == Transition::none || transition == Transition::pathToPath);
+    const bool outOnly = view == View::out && ! viewChanging;
+    if (n == 0 || (outOnly && ! measuring))
+        return;
+
+    const int numSamples = (int) chunk.getNumSamples();
+    auto dry = juce::dsp::AudioBlock<float> (dryBuffer)
+                   .getSubsetChannelBlock (0, (size_t) n)
+                   .getSubBlock (0, (size_t) numSamples);
+    dryDelay.read (dry, n, numSamples, monitorLatency());
+
+    if (measuring)
+    {
+        const float* processed[maxChainChannels]{ chunk.getChannelPointer (0),
+                                                  chunk.getChannelPointer ((size_t) (n - 1)) };
+        const float* input[maxChainChannels]{ dry.getChannelPointer (0), dry.getChannelPointer ((size_t) (n - 1)) };
+        if (loudness.process (processed, input, n, numSamples))
+        {
+            const bool hold = monitoring.compare || view == View::compare || nextView == View::compare;
+            match.update (loudness, hold);
+        }
+    }
+    if (outOnly)
+        return;
+
+    auto heard = chunk.getSubsetChannelBlock (0, (size_t) n);
+    if (! viewChanging)
+        return render (view, heard, dry, band, n);
+
+    auto side = juce::dsp::AudioBlock<float> (sideBuffer)
+                    .getSubsetChannelBlock (0, (size_t) n)
+                    .getSubBlock (0, (size_t) numSamples);
+    side.copyFrom (heard);
+    render (nextView, side, dry, band, n);
+    render (view, heard, dry, band, n);
+    for (int i = 0; i < numSamples; ++i)
+    {
+        viewFadePosition = std::min (viewFadePosition + 1, fadeLength);
+        fadeWeights[(size_t) i] = (float) viewFadePosition / (float) fadeLength;
+    }
+    blend (heard, side, numSamples, true);
+    if (viewFadePosition >= fadeLength)
+    {
+        view = nextView;
+        viewChanging = false;
+    }
+}
+
+// `out` holds OUT on entry; on return, what `shown` plays.
+void SaturationEngine::render (View shown, juce::dsp::AudioBlock<float>& out, const juce::dsp::AudioBlock<float>& dry,
+                               const juce::dsp::AudioBlock<float>& band, int n) const
+{
+    const auto numSamples = out.getNumSamples();
+    const float compareGain = juce::Decibels::decibelsToGain (match.getDb(), -1000.0f);
+    for (int ch = 0; ch < n; ++ch)
+    {
+        float* y = out.getChannelPointer ((size_t) ch);
+        const float* x = dry.getChannelPointer ((size_t) ch);
+        switch (shown)
+        {
+            case View::out:
+                break;
+            case View::band:
+                std::copy (band.getChannelPointer ((size_t) ch), band.getChannelPointer ((size_t) ch) + numSamples, y);
+                break;
+            case View::delta:
+                for (size_t i = 0; i < numSamples; ++i)
+                    y[i] -= x[i];
+                break;
+            case View::compare:
+                for (size_t i = 0; i < numSamples; ++i)
+                    y[i] = x[i] * compareGain;
+                break;
+        }
     }
 }
 
@@ -218,6 +372,13 @@ void SaturationEngine::crossfade (juce::dsp::AudioBlock<float>& into, const juce
                                   int numSamples, bool towardsOther)
 {
     fillFadeWeights (numSamples);
+    blend (into, other, numSamples, towardsOther);
+}
+
+// The crossfade with the weights already in fadeWeights.
+void SaturationEngine::blend (juce::dsp::AudioBlock<float>& into, const juce::dsp::AudioBlock<float>& other,
+                              int numSamples, bool towardsOther) const
+{
     const int n = std::min ({ numChannels, (int) into.getNumChannels(), (int) other.getNumChannels() });
     const float* w = fadeWeights.data();
     for (int ch = 0; ch < n; ++ch)
@@ -244,4 +405,6 @@ void SaturationEngine::recoverFromNonFiniteState()
             paths[(size_t) index].recover();
     if (toneBad)
         toneStage.clearState();
+    if (loudness.hasNonFiniteState())
+        loudness.reset();
 }

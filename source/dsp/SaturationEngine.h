@@ -1,6 +1,7 @@
 #pragma once
 
 #include "DryDelay.h"
+#include "LoudnessMatch.h"
 #include "Monitoring.h"
 #include "SaturationParameters.h"
 #include "SaturationPath.h"
@@ -18,7 +19,13 @@
     changes without a click: an oversampling change brings the new path in with a crossfade once
     it has warmed up; bypass crossfades to the input delayed by the reported latency (and back to
     a path restarted clean, so nothing from before the bypass is heard again). Non-finite input
-    samples are taken as silence. Realtime-safe after prepare(). */
+    samples are taken as silence. Realtime-safe after prepare().
+
+    Monitoring comes after all that, on what would be heard (OUT): DELTA plays OUT minus the input
+    delayed by the reported latency, BAND the shaped band alone, compare the delayed input scaled
+    by the loudness match. A change of what is heard crossfades over 20 ms, one at a time. With
+    OUT heard and compare off the output is exactly OUT; the loudness of OUT and of the delayed
+    input is measured all the while the path plays. */
 class SaturationEngine
 {
 public:
@@ -32,7 +39,7 @@ public:
 
     /** The gain in dB that compare applies to the delayed input: the processed output's
         short-term loudness minus the input's, held while comparing, within +-18 dB. */
-    float getCompareMatchDb() const noexcept { return compareMatchDb; }
+    float getCompareMatchDb() const noexcept { return match.getDb(); }
 
     /** The latency the host is told: that of the chosen oversampling, except while bypassed,
         when the latency in effect when bypass began is kept. */
@@ -49,6 +56,8 @@ public:
     float getAppliedHighCut (int index) const noexcept { return paths[(size_t) index].getAppliedHighCut(); }
     /** True while a path change or a bypass change is being crossfaded. */
     bool isChanging() const noexcept { return transition != Transition::none; }
+    /** True while a change of the listening mode or of compare is being crossfaded. */
+    bool isMonitorChanging() const noexcept { return viewChanging; }
 
 private:
     enum class Transition
@@ -59,15 +68,36 @@ private:
         dryToPath   // delayed input -> incoming path (bypass off)
     };
 
+    /** What is heard: a listening mode, or the level-matched input while comparing. */
+    enum class View
+    {
+        out,
+        band,
+        delta,
+        compare
+    };
+
     const SaturationPath& activePath() const noexcept { return paths[(size_t) active]; }
     /** Delay of the bypassed signal: the latency of the path bypass was entered from (it stays
         the active one until bypass has ended). */
     int dryLatency() const { return activePath().getLatencySamples(); }
+    /** Delay of the input that DELTA and compare play: the reported latency (while bypassed, that
+        of the bypassed signal). */
+    int monitorLatency() const
+    {
+        return bypassed && transition == Transition::none ? dryLatency() : getLatencySamples();
+    }
     void startTransitionIfNeeded();
+    void startViewChangeIfNeeded();
     void processChunk (juce::dsp::AudioBlock<float>& chunk);
+    void monitor (juce::dsp::AudioBlock<float>& chunk, int n, const juce::dsp::AudioBlock<float>& band);
+    void render (View shown, juce::dsp::AudioBlock<float>& out, const juce::dsp::AudioBlock<float>& dry,
+                 const juce::dsp::AudioBlock<float>& band, int n) const;
     void fillFadeWeights (int numSamples);
     void crossfade (juce::dsp::AudioBlock<float>& into, const juce::dsp::AudioBlock<float>& from, int numSamples,
                     bool towardsFrom);
+    void blend (juce::dsp::AudioBlock<float>& into, const juce::dsp::AudioBlock<float>& other, int numSamples,
+                bool towardsOther) const;
     void recoverFromNonFiniteState();
 
     double sampleRate = 44100.0;
@@ -81,10 +111,16 @@ private:
     DryDelay dryDelay;
     juce::AudioBuffer<float> sideBuffer; // the second signal of a crossfade
     std::vector<float> fadeWeights;
+    juce::AudioBuffer<float> dryBuffer;                  // the delayed input, for monitoring
+    juce::AudioBuffer<float> bandBuffer, sideBandBuffer; // the band of the heard and the incoming path
+    ShortTermLoudness loudness;                          // of OUT and of the delayed input
+    LoudnessMatch match;
 
     SaturationParameters params;
     MonitorSettings monitoring;
-    float compareMatchDb = 0.0f;
+    View view = View::out, nextView = View::out;
+    bool viewChanging = false;
+    int viewFadePosition = 0;
     int active = 2;       // path heard while processing (or the one bypass was entered from)
     int incoming = 2;     // path being brought in
     int latencyIndex = 2; // oversampling choice whose latency is reported

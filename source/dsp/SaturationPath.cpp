@@ -39,10 +39,13 @@ void SaturationPath::prepare (double baseRate, int maxBlockSize, int newNumChann
 
     if (index > 0)
     {
-        oversampler = std::make_unique<juce::dsp::Oversampling<float>> (
-            (size_t) numChannels, (size_t) index, juce::dsp::Oversampling<float>::filterHalfBandFIREquiripple, true,
-            true);
-        oversampler->initProcessing ((size_t) std::max (1, maxBlockSize));
+        for (auto* resampler : { &oversampler, &bandResampler })
+        {
+            *resampler = std::make_unique<juce::dsp::Oversampling<float>> (
+                (size_t) numChannels, (size_t) index, juce::dsp::Oversampling<float>::filterHalfBandFIREquiripple, true,
+                true);
+            (*resampler)->initProcessing ((size_t) std::max (1, maxBlockSize));
+        }
     }
 
     // Every ramp lasts 20 ms at this path's own rate; reset() jumps each to its target.
@@ -78,11 +81,18 @@ void SaturationPath::reset()
 {
     if (oversampler != nullptr)
         oversampler->reset();
+    resetBandOutput();
     highPass.reset();
     lowPass.reset();
     for (int ch = 0; ch < maxChainChannels; ++ch)
         dcLastIn[ch] = dcLastOut[ch] = 0.0f;
     bandMeanSquare = shapedMeanSquare = 0.0f;
+}
+
+void SaturationPath::resetBandOutput()
+{
+    if (bandResampler != nullptr)
+        bandResampler->reset();
 }
 
 void SaturationPath::restart()
@@ -156,22 +166,27 @@ void SaturationPath::startCurveChangeIfNeeded()
     curveChanging = curveBlend.isSmoothing();
 }
 
-void SaturationPath::process (juce::dsp::AudioBlock<float>& block, PathScratch& scratch)
+void SaturationPath::process (juce::dsp::AudioBlock<float>& block, PathScratch& scratch,
+                              juce::dsp::AudioBlock<float>* band)
 {
     startCurveChangeIfNeeded();
-    if (oversampler != nullptr)
-    {
-        auto up = oversampler->processSamplesUp (block);
-        processAtRate (up, scratch);
-        oversampler->processSamplesDown (block);
-    }
-    else
-    {
-        processAtRate (block, scratch);
-    }
+    if (oversampler == nullptr)
+        return processAtRate (block, scratch, band);
+
+    // The band's down-sampler is fed through its own raised-rate buffer: up-sampling (of the input,
+    // which is then overwritten) is how the framework hands that buffer out.
+    juce::dsp::AudioBlock<float> raisedBand;
+    if (band != nullptr)
+        raisedBand = bandResampler->processSamplesUp (block.getSubsetChannelBlock (0, band->getNumChannels()));
+    auto up = oversampler->processSamplesUp (block);
+    processAtRate (up, scratch, band != nullptr ? &raisedBand : nullptr);
+    oversampler->processSamplesDown (block);
+    if (band != nullptr)
+        bandResampler->processSamplesDown (*band);
 }
 
-void SaturationPath::processAtRate (juce::dsp::AudioBlock<float>& block, PathScratch& scratch)
+void SaturationPath::processAtRate (juce::dsp::AudioBlock<float>& block, PathScratch& scratch,
+                                    juce::dsp::AudioBlock<float>* band)
 {
     // One loop per channel count and curve, so neither is decided per sample.
     const int n = std::min ({ numChannels, (int) block.getNumChannels(), maxChainChannels });
@@ -180,13 +195,13 @@ void SaturationPath::processAtRate (juce::dsp::AudioBlock<float>& block, PathScr
         switch (curve)
         {
             case modeWarm:
-                return processAtRateFor<2, modeWarm> (block, scratch);
+                return processAtRateFor<2, modeWarm> (block, scratch, band);
             case modeGrit:
-                return processAtRateFor<2, modeGrit> (block, scratch);
+                return processAtRateFor<2, modeGrit> (block, scratch, band);
             case modeCrush:
-                return processAtRateFor<2, modeCrush> (block, scratch);
+                return processAtRateFor<2, modeCrush> (block, scratch, band);
             default:
-                return processAtRateFor<2, -1> (block, scratch);
+                return processAtRateFor<2, -1> (block, scratch, band);
         }
     }
     if (n == 1)
@@ -194,13 +209,13 @@ void SaturationPath::processAtRate (juce::dsp::AudioBlock<float>& block, PathScr
         switch (curve)
         {
             case modeWarm:
-                return processAtRateFor<1, modeWarm> (block, scratch);
+                return processAtRateFor<1, modeWarm> (block, scratch, band);
             case modeGrit:
-                return processAtRateFor<1, modeGrit> (block, scratch);
+                return processAtRateFor<1, modeGrit> (block, scratch, band);
             case modeCrush:
-                return processAtRateFor<1, modeCrush> (block, scratch);
+                return processAtRateFor<1, modeCrush> (block, scratch, band);
             default:
-                return processAtRateFor<1, -1> (block, scratch);
+                return processAtRateFor<1, -1> (block, scratch, band);
         }
     }
 }
@@ -210,7 +225,8 @@ void SaturationPath::processAtRate (juce::dsp::AudioBlock<float>& block, PathScr
 // each stage stay in registers (nothing written to the audio buffer can alias it) and lets the
 // compiler vectorise the independent parts. curveT -1 stands for any other curve.
 template <int numChans, int curveT>
-void SaturationPath::processAtRateFor (juce::dsp::AudioBlock<float>& block, PathScratch& scratch)
+void SaturationPath::processAtRateFor (juce::dsp::AudioBlock<float>& block, PathScratch& scratch,
+                                       juce::dsp::AudioBlock<float>* bandOut)
 {
     const float kA = 1.0f - std::exp (-1.0f / (float) (rate * envelopeAttackSeconds));
     const float kR = 1.0f - std::exp (-1.0f / (float) (rate * envelopeReleaseSeconds));
@@ -354,6 +370,19 @@ void SaturationPath::processAtRateFor (juce::dsp::AudioBlock<float>& block, Path
         {
             const float x = out[j];
             out[j] = x + (((x - band[j]) + gain[j] * shaped[j]) - x) * mixValues[j];
+        }
+    }
+
+    // 6. For listening to the band alone: the gain-matched shaped band as it was added back.
+    if (bandOut != nullptr)
+    {
+        for (int ch = 0; ch < numChans; ++ch)
+        {
+            float* out = bandOut->getChannelPointer ((size_t) ch);
+            const float* shaped = scratch.shaped[(size_t) ch].data();
+            const float* gain = scratch.gain.data();
+            for (size_t j = 0; j < numFrames; ++j)
+                out[j] = gain[j] * shaped[j];
         }
     }
 }

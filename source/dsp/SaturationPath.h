@@ -37,8 +37,11 @@ public:
     void prepare (double baseRate, int maxBlockSize, int numChannels);
     void setParameters (const SaturationParameters& p);
 
-    /** A clean start: oversampler, band filters, DC blocker and level envelopes cleared. */
+    /** A clean start: oversamplers, band filters, DC blocker and level envelopes cleared. */
     void reset();
+    /** Clears the band's down-sampler only: when the band starts being heard, nothing from its
+        last use is. */
+    void resetBandOutput();
     /** A clean start after a pause: reset(), and the ramps and the curve jump to their targets. */
     void restart();
     /** After non-finite values reached the detector: reset(), auto-gain factor back to 1. */
@@ -47,8 +50,12 @@ public:
         factor, so switching rates changes none of them. */
     void continueFrom (const SaturationPath& other);
 
-    /** Processes a base-rate block of at most the prepared size in place, up to two channels. */
-    void process (juce::dsp::AudioBlock<float>& block, PathScratch& scratch);
+    /** Processes a base-rate block of at most the prepared size in place, up to two channels.
+        With `band`, also writes there (same channels and length as the block) the shaped band as
+        it is added back, after curve, DC blocker and auto gain, before the mix, brought down to
+        the base rate by a second down-sampler of the same kind: the band alone, for listening. */
+    void process (juce::dsp::AudioBlock<float>& block, PathScratch& scratch,
+                  juce::dsp::AudioBlock<float>* band = nullptr);
 
     /** Base-rate samples by which the path delays its input: 0 at 1X. */
     int getLatencySamples() const;
@@ -66,9 +73,10 @@ private:
 
     void updateBandEdges();
     void startCurveChangeIfNeeded();
-    void processAtRate (juce::dsp::AudioBlock<float>& block, PathScratch& scratch);
+    void processAtRate (juce::dsp::AudioBlock<float>& block, PathScratch& scratch, juce::dsp::AudioBlock<float>* band);
     template <int numChans, int curve>
-    void processAtRateFor (juce::dsp::AudioBlock<float>& block, PathScratch& scratch);
+    void processAtRateFor (juce::dsp::AudioBlock<float>& block, PathScratch& scratch,
+                           juce::dsp::AudioBlock<float>* band);
     void filterStereo (juce::dsp::AudioBlock<float>& block, PathScratch& scratch);
 
     const int index;
@@ -77,6 +85,7 @@ private:
     bool prepared = false;
 
     std::unique_ptr<juce::dsp::Oversampling<float>> oversampler;
+    std::unique_ptr<juce::dsp::Oversampling<float>> bandResampler; // used only while the band is heard
     BandFilter highPass, lowPass;
 
     Smoothed drive{ 0.0f }, mix{ 0.0f }, autoGain{ 0.0f };

@@ -1,7 +1,7 @@
 // qrv-bench: what the saturation engine costs per stereo frame at each oversampling choice,
 // against the floor that the design fixes (the bare up- and down-sampling round trip of the same
-// juce::dsp::Oversampling), what a block costs while bypassed, and what one spectrum analysis
-// costs.
+// juce::dsp::Oversampling), what a block costs while bypassed, what compare's loudness measuring
+// (part of every engine figure) costs on its own, and what one spectrum analysis costs.
 //
 //   qrv-bench [--seconds S] [--repeats N] [--json FILE] [--only 1X|2X|4X|8X]
 //
@@ -12,6 +12,7 @@
 
 #include "plugin/ParameterSnapshot.h"
 #include "dsp/SaturationEngine.h"
+#include "dsp/ShortTermLoudness.h"
 #include "dsp/SpectrumAnalyser.h"
 
 #include "common/CpuClock.h"
@@ -232,6 +233,24 @@ int main (int argc, char** argv)
         }
     }
 
+    // Compare's measuring alone: the short-term loudness of two stereo signals (the engine
+    // measures its output and the delayed input in every block while the path plays).
+    std::vector<double> loudnessNs;
+    if (only < 0)
+    {
+        ShortTermLoudness meter;
+        meter.prepare (sampleRate);
+        Runner runner{ source };
+        auto measure = [&] (juce::AudioBuffer<float>& b)
+        {
+            const float* const* channels = b.getArrayOfReadPointers();
+            meter.process (channels, channels, numChannels, b.getNumSamples());
+        };
+        runner.time (warmupBlocks, measure);
+        for (int r = 0; r < repeats; ++r)
+            loudnessNs.push_back (1.0e9 * runner.time (numBlocks, measure) / frames);
+    }
+
     // One SpectrumAnalyser::update with a full block waiting (the FFT and the band analysis).
     std::vector<double> updateNs;
     if (only < 0)
@@ -295,6 +314,16 @@ int main (int argc, char** argv)
                 std::cout << "  " << choiceNames[index] << " " << fixed (realtimeFactor (median (r.smallBlockNs)), 0);
         std::cout << "\n";
     }
+    if (! loudnessNs.empty())
+    {
+        const double l = median (loudnessNs);
+        std::cout << "\ncompare's loudness measuring (in every engine figure): " << fixed (l, 2) << " ns/frame median, "
+                  << fixed (minimum (loudnessNs), 2) << " min; share of engine/floor:";
+        for (int index = 1; index < 4; ++index)
+            if (const auto& r = results[(size_t) index]; ! r.floorNs.empty())
+                std::cout << "  " << choiceNames[index] << " " << fixed (l / median (r.floorNs), 3);
+        std::cout << "\n";
+    }
     if (! updateNs.empty())
         std::cout << "\nSpectrumAnalyser::update with a ready block: " << fixed (median (updateNs) / 1000.0, 2)
                   << " us median, " << fixed (minimum (updateNs) / 1000.0, 2) << " us min\n";
@@ -338,6 +367,9 @@ int main (int argc, char** argv)
          << ",\n  \"channels\": " << numChannels << ",\n  \"secondsPerRun\": " << seconds
          << ",\n  \"runs\": " << repeats << ",\n  \"oversampling\": [\n"
          << entries.joinIntoString (",\n") << "\n  ]";
+    if (! loudnessNs.empty())
+        json << ",\n  \"loudnessNsPerFrame\": " << fixed (median (loudnessNs), 2)
+             << ",\n  \"loudnessNsPerFrameMin\": " << fixed (minimum (loudnessNs), 2);
     if (! updateNs.empty())
         json << ",\n  \"spectrumUpdateNs\": " << fixed (median (updateNs), 0)
              << ",\n  \"spectrumUpdateNsMin\": " << fixed (minimum (updateNs), 0);
