@@ -414,6 +414,40 @@ TEST (RenderTool, PresetsEqualTheirValuesSetOneByOne)
     EXPECT_EQ (maxDifference (overridden, readAudio (input).buffer), 0.0f);
 }
 
+// The listening modes render aligned like the output: DELTA is the output minus the input (the
+// renderer removes the latency), and BAND is the shaped band alone, a different signal again.
+TEST (RenderTool, ListeningModesRenderAlignedWithTheOutput)
+{
+    const auto input = testDir().getChildFile ("monitor-in.wav");
+    writeAudio (input, makeSignal (2, 24000), 32);
+
+    for (const char* oversampling : { "1X", "4X" })
+    {
+        auto render = [&] (const juce::String& monitor)
+        {
+            const auto output = freshOutput ("monitor-" + monitor + "-" + oversampling + ".wav");
+            const auto run = runRender ({ "--monitor", monitor, "--set", "drive=8", "--set", "mix=1", "--set",
+                                          juce::String ("oversampling=") + oversampling, "--float",
+                                          input.getFullPathName(), output.getFullPathName() });
+            EXPECT_EQ (run.exitCode, 0) << monitor << ": " << run.text;
+            return readAudio (output).buffer;
+        };
+        const auto out = render ("out");
+        const auto delta = render ("delta");
+        const auto band = render ("band");
+        const auto dry = readAudio (input).buffer;
+        ASSERT_EQ (delta.getNumSamples(), dry.getNumSamples());
+
+        juce::AudioBuffer<float> rebuilt (delta);
+        for (int ch = 0; ch < rebuilt.getNumChannels(); ++ch)
+            rebuilt.addFrom (ch, 0, dry, ch, 0, dry.getNumSamples());
+        EXPECT_LE (maxDifference (rebuilt, out), 1.0e-5f) << oversampling;
+        EXPECT_GT (maxDifference (delta, out), 0.01f) << oversampling;
+        EXPECT_GT (maxDifference (band, out), 0.01f) << oversampling;
+        EXPECT_GT (band.getMagnitude (0, band.getNumSamples()), 0.01f) << oversampling;
+    }
+}
+
 // A user preset is looked up inside the user's preset folder whatever its name starts with: a
 // leading '~' is part of the name, not a home folder.
 TEST (RenderTool, UserPresetNamedWithALeadingTildeIsFoundInThePresetFolder)
@@ -486,6 +520,7 @@ TEST (RenderTool, BadRequestsFailWithoutWritingAnything)
         { "unknown choice", { "--set", "mode=LOUD", "IN", "OUT" }, 2, "WARM, GRIT, CRUSH" },
         { "unknown oversampling", { "--set", "oversampling=16X", "IN", "OUT" }, 2, "1X, 2X, 4X, 8X" },
         { "missing value", { "--set", "drive", "IN", "OUT" }, 2, "id=value" },
+        { "unknown listening mode", { "--monitor", "loud", "IN", "OUT" }, 2, "out, band, delta" },
         { "unknown preset", { "--preset", "99. Nothing", "IN", "OUT" }, 2, "unknown preset" },
         { "preset not XML", { "--preset", badXml.getFullPathName(), "IN", "OUT" }, 2, "cannot read the preset" },
         { "preset wrong root", { "--preset", wrongRoot.getFullPathName(), "IN", "OUT" }, 2, "<STATE>" },
