@@ -261,7 +261,7 @@ void QRVHmx07AudioProcessorEditor::attachMonitoring()
     };
 
     compareButton.onClick = [this] { toggleCompare(); };
-    listenSelector.segments = juce::StringArray (listenModeNames);
+    listenSelector.segments = juce::StringArray (listenModeNames, (int) std::size (listenModeNames));
     listenSelector.onChange = [this] (int index)
     {
         audioProcessor.setListenMode (listenModes[(size_t) index]);

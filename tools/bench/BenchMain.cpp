@@ -133,7 +133,8 @@ int main (int argc, char** argv)
             repeats = std::atoi (argv[++i]);
         else if (arg == "--json" && i + 1 < argc)
             jsonPath = argv[++i];
-        else if (arg == "--only" && i + 1 < argc && (only = juce::StringArray (choiceNames).indexOf (argv[i + 1])) >= 0)
+        else if (arg == "--only" && i + 1 < argc
+                 && (only = juce::StringArray (choiceNames, (int) std::size (choiceNames)).indexOf (argv[i + 1])) >= 0)
             ++i;
         else
         {

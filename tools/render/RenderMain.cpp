@@ -309,7 +309,7 @@ int run (int argc, char** argv)
 
     if (args.monitor.isNotEmpty())
     {
-        const auto names = juce::StringArray (listenModeNames);
+        const auto names = juce::StringArray (listenModeNames, (int) std::size (listenModeNames));
         settings.listenMode = names.indexOf (args.monitor.trim(), true);
         if (settings.listenMode < 0)
         {
