@@ -11,6 +11,7 @@
 // Times are thread CPU time, so other processes on the machine disturb them less than wall time.
 
 #include "plugin/ParameterSnapshot.h"
+#include "dsp/DryDelay.h"
 #include "dsp/SaturationEngine.h"
 #include "dsp/ShortTermLoudness.h"
 #include "dsp/SpectrumAnalyser.h"
@@ -234,22 +235,35 @@ int main (int argc, char** argv)
         }
     }
 
-    // Compare's measuring alone: the short-term loudness of two stereo signals (the engine
-    // measures its output and the delayed input in every block while the path plays).
-    std::vector<double> loudnessNs;
+    // Compare's measuring alone: the delayed input read out of the dry delay and the short-term
+    // loudness of it and the output, two stereo signals (the engine does both in every block while
+    // the path plays); with the meter's fastest arithmetic (what the engine uses) and its portable one.
+    std::vector<double> loudnessNs, portableLoudnessNs;
     if (only < 0)
     {
-        ShortTermLoudness meter;
-        meter.prepare (sampleRate);
-        Runner runner{ source };
-        auto measure = [&] (juce::AudioBuffer<float>& b)
+        using Arithmetic = ShortTermLoudness::Arithmetic;
+        for (auto arithmetic : { Arithmetic::fastest, Arithmetic::portable })
         {
-            const float* const* channels = b.getArrayOfReadPointers();
-            meter.process (channels, channels, numChannels, b.getNumSamples());
-        };
-        runner.time (warmupBlocks, measure);
-        for (int r = 0; r < repeats; ++r)
-            loudnessNs.push_back (1.0e9 * runner.time (numBlocks, measure) / frames);
+            ShortTermLoudness meter;
+            meter.prepare (sampleRate, arithmetic);
+            constexpr int delaySamples = 61; // the default choice's latency
+            DryDelay dry;
+            dry.prepare (2 * delaySamples, blockSize);
+            juce::AudioBuffer<float> delayed (numChannels, blockSize);
+            Runner runner{ source };
+            auto measure = [&] (juce::AudioBuffer<float>& b)
+            {
+                const int n = b.getNumSamples();
+                dry.push (juce::dsp::AudioBlock<float> (b), numChannels);
+                juce::dsp::AudioBlock<float> out (delayed);
+                dry.read (out, numChannels, n, delaySamples);
+                meter.process (b.getArrayOfReadPointers(), delayed.getArrayOfReadPointers(), numChannels, n);
+            };
+            runner.time (warmupBlocks, measure);
+            auto& into = arithmetic == Arithmetic::fastest ? loudnessNs : portableLoudnessNs;
+            for (int r = 0; r < repeats; ++r)
+                into.push_back (1.0e9 * runner.time (numBlocks, measure) / frames);
+        }
     }
 
     // One SpectrumAnalyser::update with a full block waiting (the FFT and the band analysis).
@@ -318,8 +332,9 @@ int main (int argc, char** argv)
     if (! loudnessNs.empty())
     {
         const double l = median (loudnessNs);
-        std::cout << "\ncompare's loudness measuring (in every engine figure): " << fixed (l, 2) << " ns/frame median, "
-                  << fixed (minimum (loudnessNs), 2) << " min; share of engine/floor:";
+        std::cout << "\ncompare's measuring (in every engine figure): " << fixed (l, 2) << " ns/frame median, "
+                  << fixed (minimum (loudnessNs), 2) << " min (portable arithmetic "
+                  << fixed (median (portableLoudnessNs), 2) << "); share of engine/floor:";
         for (int index = 1; index < 4; ++index)
             if (const auto& r = results[(size_t) index]; ! r.floorNs.empty())
                 std::cout << "  " << choiceNames[index] << " " << fixed (l / median (r.floorNs), 3);

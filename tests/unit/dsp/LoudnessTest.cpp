@@ -37,10 +37,11 @@ double publishedKWeightingDb (double f)
 
 /** The meter's short-term loudness of `processed` and `input` after the whole of both. */
 std::pair<float, float> measure (const juce::AudioBuffer<float>& processed, const juce::AudioBuffer<float>& input,
-                                 int blockSize)
+                                 int blockSize,
+                                 ShortTermLoudness::Arithmetic arithmetic = ShortTermLoudness::Arithmetic::fastest)
 {
     ShortTermLoudness meter;
-    meter.prepare (48000.0);
+    meter.prepare (48000.0, arithmetic);
     for (int start = 0; start < processed.getNumSamples(); start += blockSize)
     {
         const int n = std::min (blockSize, processed.getNumSamples() - start);
@@ -96,24 +97,28 @@ TEST (ShortTermLoudness, FullScaleSineInOneChannelIsMinusThreeLufs)
 TEST (ShortTermLoudness, EqualsThePlainComputationOverTheLastThreeSeconds)
 {
     // Eight seconds, the loudness changing within them: the meter reads only the last three.
+    // Both ways of computing the filters, and block sizes that do and do not split the meter's
+    // own 100 ms blocks (and its four-frame steps).
     const int length = 8 * 48000;
-    for (int channels : { 1, 2 })
-        for (int blockSize : { 64, 4800, 7000 })
-        {
-            auto bass = testsignals::bassLine (channels, length, 48000.0);
-            auto noise = testsignals::noise (channels, length, 11);
-            for (int ch = 0; ch < channels; ++ch)
-                for (int i = 0; i < length; ++i)
-                {
-                    bass.setSample (ch, i, bass.getSample (ch, i) * (i < length / 2 ? 0.1f : 1.0f));
-                    noise.setSample (ch, i, noise.getSample (ch, i) * (float) i / (float) length);
-                }
-            const auto [bassLufs, noiseLufs] = measure (bass, noise, blockSize);
-            EXPECT_NEAR (bassLufs, plainloudness::loudness (bass, length - 3 * 48000, 3 * 48000), 0.01)
-                << channels << " ch, blocks of " << blockSize;
-            EXPECT_NEAR (noiseLufs, plainloudness::loudness (noise, length - 3 * 48000, 3 * 48000), 0.01)
-                << channels << " ch, blocks of " << blockSize;
-        }
+    using Arithmetic = ShortTermLoudness::Arithmetic;
+    for (auto arithmetic : { Arithmetic::fastest, Arithmetic::portable })
+        for (int channels : { 1, 2 })
+            for (int blockSize : { 64, 4800, 7000, 7001 })
+            {
+                auto bass = testsignals::bassLine (channels, length, 48000.0);
+                auto noise = testsignals::noise (channels, length, 11);
+                for (int ch = 0; ch < channels; ++ch)
+                    for (int i = 0; i < length; ++i)
+                    {
+                        bass.setSample (ch, i, bass.getSample (ch, i) * (i < length / 2 ? 0.1f : 1.0f));
+                        noise.setSample (ch, i, noise.getSample (ch, i) * (float) i / (float) length);
+                    }
+                const auto [bassLufs, noiseLufs] = measure (bass, noise, blockSize, arithmetic);
+                const auto where = juce::String (channels) + " ch, blocks of " + juce::String (blockSize)
+                                   + (arithmetic == Arithmetic::fastest ? ", fastest" : ", portable");
+                EXPECT_NEAR (bassLufs, plainloudness::loudness (bass, length - 3 * 48000, 3 * 48000), 0.01) << where;
+                EXPECT_NEAR (noiseLufs, plainloudness::loudness (noise, length - 3 * 48000, 3 * 48000), 0.01) << where;
+            }
 }
 
 TEST (ShortTermLoudness, BeforeThreeSecondsAveragesTheBlocksSoFar)
