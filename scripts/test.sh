@@ -60,7 +60,7 @@ cmake --build "$build_dir" -j "$jobs"
 stage_done "Release build"
 
 echo "== Tests"
-with_display ctest --test-dir "$build_dir" --output-on-failure -j "$jobs" --timeout 600
+with_display ctest --test-dir "$build_dir" --no-tests=error --output-on-failure -j "$jobs" --timeout 600
 stage_done "Release tests"
 
 if [ "${QRV_PACKAGE:-1}" != "0" ]; then
@@ -102,7 +102,7 @@ cmake --build "$asan_dir" -j "$jobs" --target qrv_tests qrv_host_tests qrv_gui_t
 stage_done "ASan+UBSan build (tests + fuzz targets)"
 
 echo "== ASan+UBSan tests"
-with_display ctest --test-dir "$asan_dir" --output-on-failure -j "$jobs" --timeout 1200
+with_display ctest --test-dir "$asan_dir" --no-tests=error --output-on-failure -j "$jobs" --timeout 1200
 stage_done "ASan+UBSan tests"
 
 if [ "$fuzz_seconds" -gt 0 ]; then
@@ -132,5 +132,5 @@ cmake --build "$tsan_dir" -j "$jobs" --target qrv_tests qrv_host_tests qrv_gui_t
 stage_done "TSan build"
 
 echo "== TSan tests"
-with_display ctest --test-dir "$tsan_dir" --output-on-failure -j "$jobs" --timeout 1200
+with_display ctest --test-dir "$tsan_dir" --no-tests=error --output-on-failure -j "$jobs" --timeout 1200
 stage_done "TSan tests"
