@@ -16,6 +16,8 @@
 #   QRV_SANITIZERS      1 (default) runs stages 2 and 3; 0 runs the Release stage only
 #   QRV_PACKAGE         1 (default) builds and checks the Debian package in stage 1; 0 skips it
 #   QRV_FUZZ_SECONDS    seconds per fuzz target (default 60; 0 skips fuzzing)
+#   CI                  true (set by .ci/run): a missing tool, display or host fails the check
+#                       that needs it instead of skipping it
 set -euo pipefail
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 cd "$here"
@@ -45,11 +47,18 @@ print_timings() {
 trap print_timings EXIT
 
 # The host-level tests put the plug-in's editor on screen when there is a display; give them a
-# virtual one when there is none.
+# virtual one when there is none. Without either they still run, but never show the editor:
+# a failure under CI, where setup installs xvfb-run, a note for a developer.
 with_display() {
-    if [ -z "${DISPLAY:-}" ] && command -v xvfb-run > /dev/null; then
+    if [ -n "${DISPLAY:-}" ]; then
+        "$@"
+    elif command -v xvfb-run > /dev/null; then
         xvfb-run -a -s "-screen 0 1280x1024x24 -nolisten tcp" "$@"
+    elif [ "${CI:-}" = true ]; then
+        echo "FAIL: no X display and no xvfb-run (Debian package xvfb, scripts/setup.sh): the editor tests would not show the editor" >&2
+        return 1
     else
+        echo "note: no X display and no xvfb-run: the host-level tests run without showing the editor" >&2
         "$@"
     fi
 }

@@ -15,26 +15,34 @@
 # Cases: the default settings, 1X, and GRIT at 8X with mix 75 % and auto gain off. The exports
 # must equal qrv-render's output to the bit. Nothing outside a scratch folder in BUILD_DIR is
 # touched (Ardour's configuration, plug-in cache and sessions included). Exit status 0 when
-# every render matches, 1 when one differs, 2 when something needed is missing.
+# every render matches, 1 when one differs, 2 when the build lacks something needed, 77 (ctest's
+# skip) when Ardour or jemalloc is not installed; under CI (CI=true) a missing Ardour or jemalloc
+# is a failure (1), since setup installs both.
 #
 # Ardour runs with jemalloc (Debian's libjemalloc2): Debian 12's Ardour 7.3 aborts with a glibc
 # heap-corruption report in its export teardown in about a third of runs here, with an empty
 # track and no plug-in as well. The verdict rests on the exported samples, compared bit for bit.
 set -euo pipefail
-here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
 
 if [ $# -lt 1 ] || [ $# -gt 2 ]; then
-    sed -n '2,19p' "$0" | sed 's/^# \{0,1\}//'
+    sed -n '2,21p' "$0" | sed 's/^# \{0,1\}//'
     exit 2
 fi
+# Only shell built-ins up to the Ardour check: its self-test runs this script with an empty PATH.
 build="$(cd "$1" && pwd)"
 ardour_lua="$(command -v ardour7-lua || true)"
 scanner=/usr/lib/ardour7/ardour-vst3-scanner
 jemalloc=/usr/lib/x86_64-linux-gnu/libjemalloc.so.2
 if [ -z "$ardour_lua" ] || [ ! -x "$scanner" ] || [ ! -f "$jemalloc" ]; then
-    echo "check-ardour: Debian's ardour (Ardour 7) and libjemalloc2 packages are needed (scripts/setup.sh)" >&2
-    exit 2
+    message="Debian's ardour (Ardour 7: ardour7-lua, ardour-vst3-scanner) and libjemalloc2 packages are needed (scripts/setup.sh)"
+    if [ "${CI:-}" = true ]; then
+        echo "check-ardour: FAIL: $message" >&2
+        exit 1
+    fi
+    echo "check-ardour: SKIPPED: $message"
+    exit 77
 fi
+here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
 shopt -s nullglob
 vst3=("$build"/source/QRVHmx07_artefacts/*/VST3/QRV-HMX07.vst3)
 lv2=("$build"/source/QRVHmx07_artefacts/*/LV2/QRV-HMX07.lv2)
