@@ -96,21 +96,31 @@ cat > "$work/pad.lua" << 'EOF'
 local f = wav.read (job.source)
 local lead = math.floor (f.rate * 0.25)
 local samples = {}
-for c = 1, f.channels do
+-- Always stereo, as the track plays it (the player gives a mono file to both channels), so every
+-- comparison has the same channels on both sides.
+assert (f.channels <= 2, "the check plays mono or stereo files")
+for c = 1, 2 do
+	local source = f.samples[math.min (c, f.channels)]
 	samples[c] = {}
 	for i = 1, lead do samples[c][i] = 0 end
-	for i = 1, f.frames do samples[c][lead + i] = f.samples[c][i] end
+	for i = 1, f.frames do samples[c][lead + i] = source[i] end
 end
 wav.write (job.output, f.rate, samples)
 EOF
 run_lua "{ source = $(lua_quote "$source_file"), output = $(lua_quote "$input") }" "$work/pad.lua" > /dev/null
 
-# name | qrv-render options | VST3 (parameter index = normalised value) | LV2 (symbol = value)
+# name | qrv-render options | VST3 (parameter index = normalised value) | LV2 (symbol = value) |
+# least departure from the input in dB (wav.departure; empty: not checked)
+# Beside equalling qrv-render, every export must be no more than 20 dB below the input (not
+# silent) and depart from it by at least the figure given, which a copy of the input at any gain
+# (-inf) does not. Measured on the demo's bass line: -32 dB at the default drive, -8 dB for GRIT
+# at 8X with mix 75 %; the floors leave about 12 dB for other material and later tuning.
 cases=(
-    "default||{}|{}"
-    "1x|--set oversampling=1X|{ [8] = 0 }|{ oversampling = 0 }"
-    "grit-8x|--set mode=GRIT --set mix=75% --set oversampling=8X --set auto_gain=off|{ [4] = 0.5, [1] = 0.75, [8] = 1, [9] = 0 }|{ mode = 1, mix = 0.75, oversampling = 3, auto_gain = 0 }"
+    "default||{}|{}|-45"
+    "1x|--set oversampling=1X|{ [8] = 0 }|{ oversampling = 0 }|-45"
+    "grit-8x|--set mode=GRIT --set mix=75% --set oversampling=8X --set auto_gain=off|{ [4] = 0.5, [1] = 0.75, [8] = 1, [9] = 0 }|{ mode = 1, mix = 0.75, oversampling = 3, auto_gain = 0 }|-20"
 )
+quieter_db=20
 
 started=$SECONDS
 failures=0
@@ -124,7 +134,7 @@ if [ -z "$base" ]; then
 fi
 
 for case in "${cases[@]}"; do
-    IFS='|' read -r name options vst3_settings lv2_settings <<< "$case"
+    IFS='|' read -r name options vst3_settings lv2_settings min_departure <<< "$case"
     reference="$work/$name-qrv-render.wav"
     # shellcheck disable=SC2086 # options are words
     "$render" --quiet --float --plugin "${vst3[0]}" $options "$input" "$reference"
@@ -132,7 +142,8 @@ for case in "${cases[@]}"; do
         if [ "$format" = VST3 ]; then id=$vst3_id settings=$vst3_settings; else id=$lv2_uri settings=$lv2_settings; fi
         job="{ $common, session = $(lua_quote "$work/session-$name-$format"), name = '$name-$format',
                case = '$name', format = '$format', plugin_id = '$id', settings = $settings,
-               reference = $(lua_quote "$reference"), base_offset = $base, tolerance = 0 }"
+               reference = $(lua_quote "$reference"), base_offset = $base, tolerance = 0,
+               quieter_db = $quieter_db, min_departure_db = ${min_departure:-nil} }"
         run_lua "$job" "$here/render.lua" || failures=$((failures + 1))
     done
 done
