@@ -13,11 +13,12 @@
 # reach the same state before the first note.
 #
 # Cases: the default settings, 1X, and GRIT at 8X with mix 75 % and auto gain off. The exports
-# must equal qrv-render's output to the bit. Nothing outside a scratch folder in BUILD_DIR is
-# touched (Ardour's configuration, plug-in cache and sessions included). Exit status 0 when
-# every render matches, 1 when one differs, 2 when the build lacks something needed, 77 (ctest's
-# skip) when Ardour or jemalloc is not installed; under CI (CI=true) a missing Ardour or jemalloc
-# is a failure (1), since setup installs both.
+# must equal qrv-render's output to the bit, and be neither silent nor (at any gain) the input:
+# both programs run the same plug-in, so that is what tells a working plug-in from a broken one.
+# Nothing outside a scratch folder in BUILD_DIR is touched (Ardour's configuration, plug-in
+# cache and sessions included). Exit status 0 when every render passes, 1 when one fails, 2 when
+# the build lacks something needed, 77 (ctest's skip) when Ardour or jemalloc is not installed;
+# under CI (CI=true) a missing Ardour or jemalloc is a failure (1), since setup installs both.
 #
 # Ardour runs with jemalloc (Debian's libjemalloc2): Debian 12's Ardour 7.3 aborts with a glibc
 # heap-corruption report in its export teardown in about a third of runs here, with an empty
@@ -25,7 +26,7 @@
 set -euo pipefail
 
 if [ $# -lt 1 ] || [ $# -gt 2 ]; then
-    sed -n '2,21p' "$0" | sed 's/^# \{0,1\}//'
+    sed -n '2,22p' "$0" | sed 's/^# \{0,1\}//'
     exit 2
 fi
 # Only shell built-ins up to the Ardour check: its self-test runs this script with an empty PATH.
@@ -150,7 +151,7 @@ done
 
 echo "Ardour renders: $((SECONDS - started)) s"
 if [ "$failures" -ne 0 ]; then
-    echo "check-ardour: $failures render(s) differ from qrv-render (files in $work)" >&2
+    echo "check-ardour: $failures render(s) differ from qrv-render, are silent or too close to the input (files in $work)" >&2
     exit 1
 fi
-echo "check-ardour: every Ardour render equals qrv-render's, VST3 and LV2"
+echo "check-ardour: every Ardour render equals qrv-render's, VST3 and LV2, and is neither silent nor the input"

@@ -7,9 +7,9 @@
 --   job.format: nil (the player alone), "VST3" or "LV2"; job.plugin_id
 --   job.settings: VST3 { [parameter index] = normalised value }, LV2 { [symbol] = value }
 --   job.reference, job.base_offset, job.tolerance (when a plug-in is on the track)
---   job.quieter_db, job.min_departure_db (optional): what the export must be beside the input
---     (wav.check_output): no more than quieter_db below it, and departing from it by at least
---     min_departure_db, so that neither silence nor a copy of the input passes as a render
+--   job.quieter_db and job.min_departure_db (may be nil): what the export must be beside the
+--     input (wav.check_output): no more than quieter_db below it, and departing from it by at
+--     least min_departure_db, so that neither silence nor a copy of the input passes as a render
 
 io.stdout:setvbuf ("line")
 local input = wav.read (job.input)
