@@ -16,6 +16,8 @@
 #   QRV_SANITIZERS      1 (default) runs stages 2 and 3; 0 runs the Release stage only
 #   QRV_PACKAGE         1 (default) builds and checks the Debian package in stage 1; 0 skips it
 #   QRV_FUZZ_SECONDS    seconds per fuzz target (default 60; 0 skips fuzzing)
+#   CI                  true (set by .ci/run): a missing tool, display or host fails the check
+#                       that needs it instead of skipping it
 set -euo pipefail
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 cd "$here"
@@ -45,11 +47,18 @@ print_timings() {
 trap print_timings EXIT
 
 # The host-level tests put the plug-in's editor on screen when there is a display; give them a
-# virtual one when there is none.
+# virtual one when there is none. Without either they still run, but never show the editor:
+# a failure under CI, where setup installs xvfb-run, a note for a developer.
 with_display() {
-    if [ -z "${DISPLAY:-}" ] && command -v xvfb-run > /dev/null; then
+    if [ -n "${DISPLAY:-}" ]; then
+        "$@"
+    elif command -v xvfb-run > /dev/null; then
         xvfb-run -a -s "-screen 0 1280x1024x24 -nolisten tcp" "$@"
+    elif [ "${CI:-}" = true ]; then
+        echo "FAIL: no X display and no xvfb-run (Debian package xvfb, scripts/setup.sh): the editor tests would not show the editor" >&2
+        return 1
     else
+        echo "note: no X display and no xvfb-run: the host-level tests run without showing the editor" >&2
         "$@"
     fi
 }
@@ -60,7 +69,7 @@ cmake --build "$build_dir" -j "$jobs"
 stage_done "Release build"
 
 echo "== Tests"
-with_display ctest --test-dir "$build_dir" --output-on-failure -j "$jobs" --timeout 600
+with_display ctest --test-dir "$build_dir" --no-tests=error --output-on-failure -j "$jobs" --timeout 600
 stage_done "Release tests"
 
 if [ "${QRV_PACKAGE:-1}" != "0" ]; then
@@ -102,7 +111,7 @@ cmake --build "$asan_dir" -j "$jobs" --target qrv_tests qrv_host_tests qrv_gui_t
 stage_done "ASan+UBSan build (tests + fuzz targets)"
 
 echo "== ASan+UBSan tests"
-with_display ctest --test-dir "$asan_dir" --output-on-failure -j "$jobs" --timeout 1200
+with_display ctest --test-dir "$asan_dir" --no-tests=error --output-on-failure -j "$jobs" --timeout 1200
 stage_done "ASan+UBSan tests"
 
 if [ "$fuzz_seconds" -gt 0 ]; then
@@ -128,9 +137,9 @@ fi
 
 echo "== TSan build ($tsan_dir)"
 sanitizer_configure "$tsan_dir" "thread"
-cmake --build "$tsan_dir" -j "$jobs" --target qrv_tests qrv_host_tests qrv_gui_tests
+cmake --build "$tsan_dir" -j "$jobs" --target qrv_tests qrv_host_tests qrv_gui_tests qrv_latency_race_stand_in
 stage_done "TSan build"
 
 echo "== TSan tests"
-with_display ctest --test-dir "$tsan_dir" --output-on-failure -j "$jobs" --timeout 1200
+with_display ctest --test-dir "$tsan_dir" --no-tests=error --output-on-failure -j "$jobs" --timeout 1200
 stage_done "TSan tests"

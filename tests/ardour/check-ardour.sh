@@ -13,28 +13,37 @@
 # reach the same state before the first note.
 #
 # Cases: the default settings, 1X, and GRIT at 8X with mix 75 % and auto gain off. The exports
-# must equal qrv-render's output to the bit. Nothing outside a scratch folder in BUILD_DIR is
-# touched (Ardour's configuration, plug-in cache and sessions included). Exit status 0 when
-# every render matches, 1 when one differs, 2 when something needed is missing.
+# must equal qrv-render's output to the bit, and be neither silent nor (at any gain) the input:
+# both programs run the same plug-in, so that is what tells a working plug-in from a broken one.
+# Nothing outside a scratch folder in BUILD_DIR is touched (Ardour's configuration, plug-in
+# cache and sessions included). Exit status 0 when every render passes, 1 when one fails, 2 when
+# the build lacks something needed, 77 (ctest's skip) when Ardour or jemalloc is not installed;
+# under CI (CI=true) a missing Ardour or jemalloc is a failure (1), since setup installs both.
 #
 # Ardour runs with jemalloc (Debian's libjemalloc2): Debian 12's Ardour 7.3 aborts with a glibc
 # heap-corruption report in its export teardown in about a third of runs here, with an empty
 # track and no plug-in as well. The verdict rests on the exported samples, compared bit for bit.
 set -euo pipefail
-here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
 
 if [ $# -lt 1 ] || [ $# -gt 2 ]; then
-    sed -n '2,19p' "$0" | sed 's/^# \{0,1\}//'
+    sed -n '2,22p' "$0" | sed 's/^# \{0,1\}//'
     exit 2
 fi
+# Only shell built-ins up to the Ardour check: its self-test runs this script with an empty PATH.
 build="$(cd "$1" && pwd)"
 ardour_lua="$(command -v ardour7-lua || true)"
 scanner=/usr/lib/ardour7/ardour-vst3-scanner
 jemalloc=/usr/lib/x86_64-linux-gnu/libjemalloc.so.2
 if [ -z "$ardour_lua" ] || [ ! -x "$scanner" ] || [ ! -f "$jemalloc" ]; then
-    echo "check-ardour: Debian's ardour (Ardour 7) and libjemalloc2 packages are needed (scripts/setup.sh)" >&2
-    exit 2
+    message="Debian's ardour (Ardour 7: ardour7-lua, ardour-vst3-scanner) and libjemalloc2 packages are needed (scripts/setup.sh)"
+    if [ "${CI:-}" = true ]; then
+        echo "check-ardour: FAIL: $message" >&2
+        exit 1
+    fi
+    echo "check-ardour: SKIPPED: $message"
+    exit 77
 fi
+here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
 shopt -s nullglob
 vst3=("$build"/source/QRVHmx07_artefacts/*/VST3/QRV-HMX07.vst3)
 lv2=("$build"/source/QRVHmx07_artefacts/*/LV2/QRV-HMX07.lv2)
@@ -88,21 +97,31 @@ cat > "$work/pad.lua" << 'EOF'
 local f = wav.read (job.source)
 local lead = math.floor (f.rate * 0.25)
 local samples = {}
-for c = 1, f.channels do
+-- Always stereo, as the track plays it (the player gives a mono file to both channels), so every
+-- comparison has the same channels on both sides.
+assert (f.channels <= 2, "the check plays mono or stereo files")
+for c = 1, 2 do
+	local source = f.samples[math.min (c, f.channels)]
 	samples[c] = {}
 	for i = 1, lead do samples[c][i] = 0 end
-	for i = 1, f.frames do samples[c][lead + i] = f.samples[c][i] end
+	for i = 1, f.frames do samples[c][lead + i] = source[i] end
 end
 wav.write (job.output, f.rate, samples)
 EOF
 run_lua "{ source = $(lua_quote "$source_file"), output = $(lua_quote "$input") }" "$work/pad.lua" > /dev/null
 
-# name | qrv-render options | VST3 (parameter index = normalised value) | LV2 (symbol = value)
+# name | qrv-render options | VST3 (parameter index = normalised value) | LV2 (symbol = value) |
+# least departure from the input in dB (wav.departure; empty: not checked)
+# Beside equalling qrv-render, every export must be no more than 20 dB below the input (not
+# silent) and depart from it by at least the figure given, which a copy of the input at any gain
+# (-inf) does not. Measured on the demo's bass line: -32 dB at the default drive, -8 dB for GRIT
+# at 8X with mix 75 %; the floors leave about 12 dB for other material and later tuning.
 cases=(
-    "default||{}|{}"
-    "1x|--set oversampling=1X|{ [8] = 0 }|{ oversampling = 0 }"
-    "grit-8x|--set mode=GRIT --set mix=75% --set oversampling=8X --set auto_gain=off|{ [4] = 0.5, [1] = 0.75, [8] = 1, [9] = 0 }|{ mode = 1, mix = 0.75, oversampling = 3, auto_gain = 0 }"
+    "default||{}|{}|-45"
+    "1x|--set oversampling=1X|{ [8] = 0 }|{ oversampling = 0 }|-45"
+    "grit-8x|--set mode=GRIT --set mix=75% --set oversampling=8X --set auto_gain=off|{ [4] = 0.5, [1] = 0.75, [8] = 1, [9] = 0 }|{ mode = 1, mix = 0.75, oversampling = 3, auto_gain = 0 }|-20"
 )
+quieter_db=20
 
 started=$SECONDS
 failures=0
@@ -116,7 +135,7 @@ if [ -z "$base" ]; then
 fi
 
 for case in "${cases[@]}"; do
-    IFS='|' read -r name options vst3_settings lv2_settings <<< "$case"
+    IFS='|' read -r name options vst3_settings lv2_settings min_departure <<< "$case"
     reference="$work/$name-qrv-render.wav"
     # shellcheck disable=SC2086 # options are words
     "$render" --quiet --float --plugin "${vst3[0]}" $options "$input" "$reference"
@@ -124,14 +143,15 @@ for case in "${cases[@]}"; do
         if [ "$format" = VST3 ]; then id=$vst3_id settings=$vst3_settings; else id=$lv2_uri settings=$lv2_settings; fi
         job="{ $common, session = $(lua_quote "$work/session-$name-$format"), name = '$name-$format',
                case = '$name', format = '$format', plugin_id = '$id', settings = $settings,
-               reference = $(lua_quote "$reference"), base_offset = $base, tolerance = 0 }"
+               reference = $(lua_quote "$reference"), base_offset = $base, tolerance = 0,
+               quieter_db = $quieter_db, min_departure_db = ${min_departure:-nil} }"
         run_lua "$job" "$here/render.lua" || failures=$((failures + 1))
     done
 done
 
 echo "Ardour renders: $((SECONDS - started)) s"
 if [ "$failures" -ne 0 ]; then
-    echo "check-ardour: $failures render(s) differ from qrv-render (files in $work)" >&2
+    echo "check-ardour: $failures render(s) differ from qrv-render, are silent or too close to the input (files in $work)" >&2
     exit 1
 fi
-echo "check-ardour: every Ardour render equals qrv-render's, VST3 and LV2"
+echo "check-ardour: every Ardour render equals qrv-render's, VST3 and LV2, and is neither silent nor the input"

@@ -7,6 +7,9 @@
 --   job.format: nil (the player alone), "VST3" or "LV2"; job.plugin_id
 --   job.settings: VST3 { [parameter index] = normalised value }, LV2 { [symbol] = value }
 --   job.reference, job.base_offset, job.tolerance (when a plug-in is on the track)
+--   job.quieter_db and job.min_departure_db (may be nil): what the export must be beside the
+--     input (wav.check_output): no more than quieter_db below it, and departing from it by at
+--     least min_departure_db, so that neither silence nor a copy of the input passes as a render
 
 io.stdout:setvbuf ("line")
 local input = wav.read (job.input)
@@ -88,6 +91,9 @@ local difference = wav.max_difference (rendered, reference, offset)
 local ok = difference <= job.tolerance
 print (string.format ("result %-8s %-5s latency %3d  offset %4d  largest difference %.3g (%.1f dBFS)  %s",
 	job.case, job.format, latency, offset, difference, wav.decibels (difference), ok and "ok" or "FAIL"))
+local output_ok, verdict = wav.check_output (rendered, input, offset, job.quieter_db, job.min_departure_db)
+print (string.format ("result %-8s %-5s %s  %s", job.case, job.format, verdict, output_ok and "ok" or "FAIL"))
+if not output_ok then os.exit (1) end
 if not ok then
 	local best, d = wav.best_offset (rendered, reference, offset + 4096)
 	print (string.format ("result          best match instead at offset %d: largest difference %.3g", best, d))

@@ -43,11 +43,14 @@ function wav.read (path)
 end
 
 -- Largest absolute difference between a[i + offset] and b[i] over b's frames (missing samples of
--- a count as 0), over all channels; stops early once it reaches give_up (if given).
+-- a count as 0), over all channels (a and b must have as many); stops early once it reaches
+-- give_up (if given).
 function wav.max_difference (a, b, offset, give_up)
 	local worst = 0
 	give_up = give_up or math.huge
-	for c = 1, math.min (a.channels, b.channels) do
+	assert (a.channels == b.channels,
+		string.format ("channel counts differ: %d and %d", a.channels, b.channels))
+	for c = 1, a.channels do
 		local x, y = a.samples[c], b.samples[c]
 		for i = 1, b.frames do
 			local d = math.abs ((x[i + offset] or 0) - y[i])
@@ -75,6 +78,60 @@ end
 function wav.decibels (x)
 	if x <= 0 then return -math.huge end
 	return 20 * math.log (x, 10)
+end
+
+-- RMS level in dBFS of f[i + offset] for i = 1 .. frames, over all channels.
+function wav.level (f, offset, frames)
+	local sum = 0
+	for c = 1, f.channels do
+		local x = f.samples[c]
+		for i = 1, frames do sum = sum + (x[i + offset] or 0) ^ 2 end
+	end
+	return wav.decibels (math.sqrt (sum / (frames * f.channels)))
+end
+
+-- How far output[i + offset] is from being the input: per channel, the energy of the output left
+-- after subtracting the input at the gain that matches it best (least squares), relative to the
+-- output's energy, in dB over all channels. A copy of the input at any gain gives -inf (or the
+-- float rounding floor), a saturated signal its distortion and filtering.
+function wav.departure (output, input, offset)
+	assert (output.channels == input.channels,
+		string.format ("channel counts differ: %d and %d", output.channels, input.channels))
+	local residual, energy = 0, 0
+	for c = 1, input.channels do
+		local x, y = input.samples[c], output.samples[c]
+		local xy, xx, yy = 0, 0, 0
+		for i = 1, input.frames do
+			local a, b = x[i], y[i + offset] or 0
+			xy, xx, yy = xy + a * b, xx + a * a, yy + b * b
+		end
+		local gain = xx > 0 and xy / xx or 0
+		residual = residual + math.max (yy - gain * xy, 0)
+		energy = energy + yy
+	end
+	if energy <= 0 then return -math.huge end
+	return 10 * math.log (residual / energy, 10)
+end
+
+-- The output of a plug-in render, output[i + offset] against the input it was given: it must have
+-- the input's channels, be no more than quieter_db below the input's level, and (when
+-- min_departure_db is given) depart from the input by at least that much (wav.departure).
+-- Returns ok and a line describing the verdict.
+function wav.check_output (output, input, offset, quieter_db, min_departure_db)
+	if output.channels ~= input.channels then
+		return false, string.format ("%d channel(s), the input has %d", output.channels, input.channels)
+	end
+	local level_in, level_out = wav.level (input, 0, input.frames), wav.level (output, offset, input.frames)
+	local departure = wav.departure (output, input, offset)
+	local line = string.format ("level %.1f dBFS (input %.1f), departure from the input %.1f dB",
+		level_out, level_in, departure)
+	if level_out < level_in - quieter_db then
+		return false, line .. string.format (": more than %g dB below the input (silent?)", quieter_db)
+	end
+	if min_departure_db and departure < min_departure_db then
+		return false, line .. string.format (": closer to the input than %g dB (not saturated?)", min_departure_db)
+	end
+	return true, line
 end
 
 -- Writes 32-bit float samples (one table per channel, equal lengths) as a WAV file.

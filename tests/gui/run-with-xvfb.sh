@@ -2,10 +2,19 @@
 # Runs a program (the GUI tests) on a private virtual X display started here, so that modal
 # windows really open. Without Xvfb it falls back to the current display; with neither it exits
 # 77, which ctest reports as skipped. A build that did not make the test program (a build of
-# selected targets only) also reports the test as skipped.
-if [ ! -x "$1" ]; then
-    echo "SKIPPED: $1 is not built."
+# selected targets only) also reports the test as skipped. Under CI (CI=true) both are failures:
+# CI builds the program and setup installs Xvfb, so either missing means a broken setup.
+skip() {
+    if [ "${CI:-}" = true ]; then
+        echo "FAIL: $1 (CI=true: nothing is skipped)" >&2
+        exit 1
+    fi
+    echo "SKIPPED: $1"
     exit 77
+}
+
+if [ ! -x "$1" ]; then
+    skip "$1 is not built."
 fi
 
 if command -v Xvfb > /dev/null 2>&1; then
@@ -35,5 +44,4 @@ if [ -n "${DISPLAY:-}" ]; then
     exec "$@"
 fi
 
-echo "SKIPPED: the GUI tests need an X display; install Xvfb (Debian package xvfb) to run them headless."
-exit 77
+skip "the GUI tests need an X display; install Xvfb (Debian package xvfb) to run them headless."

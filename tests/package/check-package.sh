@@ -33,8 +33,9 @@ done
 
 "$here/tests/lv2/check-bundle.sh" "$root/usr/lib/lv2/QRV-HMX07.lv2"
 
+# Through the filter guard: a suite renamed away from the filter must fail here, not run nothing.
 QRV_TEST_VST3_BUNDLE="$root/usr/lib/vst3/QRV-HMX07.vst3" QRV_TEST_LV2_BUNDLE="$root/usr/lib/lv2/QRV-HMX07.lv2" \
-    "$build_dir/tests/qrv_host_tests" --gtest_brief=1 --gtest_filter='HostSmoke.*:HostLv2.*'
+    "$here/tests/guards/run-gtest-filtered.sh" "$build_dir/tests/qrv_host_tests" 'HostSmoke.*:HostLv2.*' --gtest_brief=1
 
 # The packaged renderer, given no --plugin, uses the VST3 installed beside it.
 work="$build_dir/test-output/package"

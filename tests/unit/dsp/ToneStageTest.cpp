@@ -1,6 +1,6 @@
-// The tone stage on its own: the settled response against the shelf formulas, identity at 0 dB,
-// the 20 ms glide (its end, its continuity against a plain direct-form-I chain) and the stereo
-// path against the mono one.
+// The tone stage on its own: the settled response against the shelf formulas (DC, Nyquist) and
+// across the band against the shelves' analog prototypes, identity at 0 dB, the 20 ms glide (its
+// end, its continuity against a plain direct-form-I chain) and the stereo path against the mono one.
 #include "dsp/ToneStage.h"
 
 #include "support/SampleChecks.h"
@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <complex>
 #include <limits>
 #include <vector>
 
@@ -277,4 +278,60 @@ TEST (ToneStage, NonFiniteSettingsAreIgnored)
     for (int ch = 0; ch < 2; ++ch)
         ASSERT_TRUE (sameSamples (buffer, ch, expected, ch)) << "channel " << ch;
     EXPECT_FALSE (stage.hasNonFiniteState());
+}
+
+namespace
+{
+/** The Audio EQ Cookbook's analog shelf prototypes with slope S = 1 (1/Q = sqrt 2), A the square
+    root of the linear gain, at normalised frequency w (1 at the corner): the digital shelves are
+    their bilinear transforms, so at frequency f they have the prototype's response at
+    w = tan (pi f / rate) / tan (pi corner / rate). */
+double shelfMagnitude (bool high, double gainDb, double corner, double f, double sampleRate)
+{
+    const double A = std::pow (10.0, gainDb / 40.0);
+    const double w = std::tan (juce::MathConstants<double>::pi * f / sampleRate)
+                     / std::tan (juce::MathConstants<double>::pi * corner / sampleRate);
+    const std::complex<double> s (0.0, w);
+    const double k = std::sqrt (A) * std::sqrt (2.0);
+    const auto low = A * (s * s + k * s + A) / (A * s * s + k * s + 1.0);
+    const auto highShelf = A * (A * s * s + k * s + 1.0) / (s * s + k * s + A);
+    return std::abs (high ? highShelf : low);
+}
+} // namespace
+
+TEST (ToneStage, SettledResponseAcrossTheBandIsTheShelfPrototypes)
+{
+    // Independent of the coefficient formulas: the response at each frequency from the analog
+    // prototypes (tilt: low shelf -tone/2 and high shelf +tone/2 at 700 Hz; presence: high shelf
+    // at 4 kHz), measured with a cosine in one channel and a sine in the other, whose outputs'
+    // root sum square is the magnitude once the stage has settled. A corner 5 % off or a shelf of
+    // another slope misses by over 0.05 dB at some frequency; single precision stays within 0.005 dB.
+    const Settings cases[] = {
+        { 12.0f, 0.0f, 1.0f }, { -9.0f, 6.0f, 1.0f }, { 0.0f, -12.0f, 0.5f }, { 5.0f, 12.0f, 2.0f }
+    };
+    const double frequencies[] = { 30, 150, 400, 700, 1200, 2500, 4000, 7000, 12000, 20000 };
+    constexpr int length = 9600;
+    for (const auto& s : cases)
+        for (const double f : frequencies)
+        {
+            const double expected = s.gain * shelfMagnitude (false, -0.5 * s.toneDb, 700.0, f, rate)
+                                    * shelfMagnitude (true, 0.5 * s.toneDb, 700.0, f, rate)
+                                    * shelfMagnitude (true, s.presenceDb, 4000.0, f, rate);
+            auto stage = preparedAt (s);
+            juce::AudioBuffer<float> buffer (2, length);
+            for (int i = 0; i < length; ++i)
+            {
+                const double phase = 2.0 * juce::MathConstants<double>::pi * f * i / rate;
+                buffer.setSample (0, i, (float) (0.25 * std::cos (phase)));
+                buffer.setSample (1, i, (float) (0.25 * std::sin (phase)));
+            }
+            process (stage, buffer, 0, length);
+            for (int i = length - 50; i < length; ++i)
+            {
+                const double magnitude =
+                    std::hypot ((double) buffer.getSample (0, i), (double) buffer.getSample (1, i)) / 0.25;
+                EXPECT_NEAR (20.0 * std::log10 (magnitude / expected), 0.0, 0.005)
+                    << "tone " << s.toneDb << ", presence " << s.presenceDb << ", " << f << " Hz, sample " << i;
+            }
+        }
 }
