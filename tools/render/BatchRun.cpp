@@ -128,6 +128,13 @@ int runBatch (const Arguments& args, const RenderSettings& settings, const Repor
         }
     }
 
+    // Every render would fail the same way: say it once.
+    if (! settings.bundle.exists())
+    {
+        printError ("the plug-in " + settings.bundle.getFullPathName() + " is not found (see --plugin)");
+        return exitPlugin;
+    }
+
     if (args.dryRun)
     {
         std::cout << describePlan (jobs);
