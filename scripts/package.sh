@@ -101,6 +101,7 @@ Architecture: $arch
 Maintainer: Tovrinel Audio <packages@tovrinel.audio>
 Installed-Size: $installed_size
 Depends: $depends
+Suggests: parallel
 Built-Using: $built_using
 Section: sound
 Priority: optional

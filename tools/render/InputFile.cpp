@@ -54,7 +54,8 @@ InputFile openInputFile (juce::AudioFormatManager& formats, const juce::File& fi
         result.presentSamples = result.claimedSamples;
 
         const auto bytesPerFrame = (juce::int64) reader.numChannels * (juce::int64) reader.bitsPerSample / 8;
-        if (result.claimedSamples > 0 && bytesPerFrame > 0 && reader.numChannels <= 2)
+        // Compressed files (FLAC) state no size per frame: their decoder finds where they end.
+        if (result.claimedSamples > 0 && bytesPerFrame > 0 && reader.numChannels <= 2 && ! format->isCompressed())
         {
             // Reading the first frame moves the stream to the start of the audio data.
             juce::AudioBuffer<float> firstFrame ((int) reader.numChannels, 1);

@@ -8,6 +8,7 @@
 
 #include <cmath>
 #include <limits>
+#include <optional>
 #include <vector>
 
 namespace qrvrender
@@ -64,32 +65,6 @@ double SignalStats::dcOffset (int channel) const
     return frames > 0 && juce::isPositiveAndBelow (channel, 2) ? sum[channel] / (double) frames : 0.0;
 }
 
-/** Writes float samples; 24-bit files get round(x * 2^23), clamped, so a 24-bit input read and
-    written back unchanged comes out bit for bit (JUCE's own float path scales by 2^31 - 1 and
-    loses one step on large positive samples). */
-static bool writeBlock (juce::AudioFormatWriter& writer, const juce::AudioBuffer<float>& buffer, int start, int count,
-                        bool floatOutput, std::vector<std::vector<int>>& scratch)
-{
-    if (floatOutput)
-        return writer.writeFromAudioSampleBuffer (buffer, start, count);
-
-    constexpr double scale = 8388608.0; // 2^23
-    const int* channels[3]{};
-    for (size_t ch = 0; ch < scratch.size(); ++ch)
-    {
-        const float* in = buffer.getReadPointer ((int) ch, start);
-        auto& out = scratch[ch];
-        for (int i = 0; i < count; ++i)
-        {
-            const double v = std::round ((double) in[i] * scale);
-            // Left-justified 32-bit, as the writer expects.
-            out[(size_t) i] = (int) juce::jlimit (-scale, scale - 1.0, v) * 256;
-        }
-        channels[ch] = out.data();
-    }
-    return writer.write (channels, count);
-}
-
 //==============================================================================
 int renderFile (const RenderSettings& settings, RenderReport& report, juce::String& error)
 {
@@ -105,12 +80,12 @@ int renderFile (const RenderSettings& settings, RenderReport& report, juce::Stri
     }
 
     juce::AudioFormatManager formats;
-    formats.registerBasicFormats();
+    registerReadableFormats (formats);
     auto opened = openInputFile (formats, input);
     auto reader = std::move (opened.reader);
     if (reader == nullptr)
     {
-        error = "cannot read " + input.getFullPathName() + ": not a WAV or AIFF file, or damaged";
+        error = "cannot read " + input.getFullPathName() + ": not a WAV or AIFF file, nor FLAC, or damaged";
         return exitInput;
     }
 
@@ -155,26 +130,33 @@ int renderFile (const RenderSettings& settings, RenderReport& report, juce::Stri
         return exitOutput;
     }
 
+    const auto outputKind = fileKindOf (output).value_or (FileKind::wav);
+    if (const auto refused = checkOutputFormat (outputKind, settings.sampleFormat); refused.isNotEmpty())
+    {
+        error = output.getFileName() + ": " + refused;
+        return exitUsage;
+    }
+
     InterruptCleanup onInterrupt;
     juce::TemporaryFile temporary (output, juce::TemporaryFile::useHiddenFile);
     onInterrupt.remove (temporary.getFile());
-    std::unique_ptr<juce::FileOutputStream> stream (temporary.getFile().createOutputStream());
-    if (stream == nullptr || stream->failedToOpen())
+    std::unique_ptr<juce::FileOutputStream> fileStream (temporary.getFile().createOutputStream());
+    if (fileStream == nullptr || fileStream->failedToOpen())
     {
-        error = "cannot write " + output.getFullPathName() + ": "
-                + (stream != nullptr ? stream->getStatus().getErrorMessage() : juce::String ("permission denied"));
+        error =
+            "cannot write " + output.getFullPathName() + ": "
+            + (fileStream != nullptr ? fileStream->getStatus().getErrorMessage() : juce::String ("permission denied"));
         return exitOutput;
     }
 
-    juce::WavAudioFormat wav;
-    std::unique_ptr<juce::AudioFormatWriter> writer (wav.createWriterFor (
-        stream.get(), sampleRate, (unsigned int) numChannels, settings.floatOutput ? 32 : 24, {}, 0));
+    std::unique_ptr<juce::OutputStream> stream (std::move (fileStream));
+    auto writer = createWriter (outputKind, stream, sampleRate, numChannels, settings.sampleFormat);
     if (writer == nullptr)
     {
-        error = "cannot create a WAV writer for " + output.getFullPathName();
+        error = "cannot create a " + juce::String (fileKindName (outputKind)) + " writer for "
+                + output.getFullPathName() + " (" + juce::String (sampleRate) + " Hz)";
         return exitOutput;
     }
-    stream.release(); // now owned by the writer
 
     // The plug-in, as a DAW sets it up: layout from the file, then prepare.
     juce::String loadError;
@@ -229,7 +211,15 @@ int renderFile (const RenderSettings& settings, RenderReport& report, juce::Stri
 
     juce::AudioBuffer<float> buffer (numChannels, settings.blockSize);
     juce::MidiBuffer midi;
-    std::vector<std::vector<int>> intScratch ((size_t) numChannels, std::vector<int> ((size_t) settings.blockSize));
+    SampleWriter sampleWriter (*writer, settings.sampleFormat, numChannels, settings.blockSize,
+                               TpdfDither::seedFor (input.getFileName()));
+    std::optional<LoudnessMeter> inputMeter, outputMeter;
+    if (settings.measureLoudness)
+    {
+        inputMeter.emplace (numChannels, sampleRate);
+        outputMeter.emplace (numChannels, sampleRate);
+    }
+    juce::int64 loudnessTicks = 0;
 
     // VST3 delivers parameter changes with the next processed block. One silent block hands them
     // over; preparing again then starts the render from the new settings (no parameter glides from
@@ -249,6 +239,7 @@ int renderFile (const RenderSettings& settings, RenderReport& report, juce::Stri
     report.lengthInSamples = length;
     report.missingSamples = opened.claimedSamples - length;
     report.latencySamples = latency;
+    report.outputKind = outputKind;
     report.input.reset (numChannels);
     report.output.reset (numChannels);
     report.parameterTexts.clear();
@@ -286,6 +277,12 @@ int renderFile (const RenderSettings& settings, RenderReport& report, juce::Stri
                 return exitInput;
             }
             report.input.add (buffer, 0, available);
+            if (inputMeter)
+            {
+                const auto t = juce::Time::getHighResolutionTicks();
+                inputMeter->add (buffer, 0, available);
+                loudnessTicks += juce::Time::getHighResolutionTicks() - t;
+            }
         }
 
         const auto before = juce::Time::getHighResolutionTicks();
@@ -315,7 +312,14 @@ int renderFile (const RenderSettings& settings, RenderReport& report, juce::Stri
                         data[i] = 0.0f;
             }
 
-            if (! writeBlock (*writer, buffer, offset, count, settings.floatOutput, intScratch))
+            if (outputMeter)
+            {
+                const auto t = juce::Time::getHighResolutionTicks();
+                outputMeter->add (buffer, offset, count);
+                loudnessTicks += juce::Time::getHighResolutionTicks() - t;
+            }
+
+            if (! sampleWriter.write (buffer, offset, count))
             {
                 error = "writing " + output.getFullPathName() + " failed (disk full?)";
                 return exitOutput;
@@ -338,7 +342,9 @@ int renderFile (const RenderSettings& settings, RenderReport& report, juce::Stri
     plugin.reset();
     reader.reset();
 
-    const bool flushed = writer->flush();
+    // The framework's AIFF writer has no flush (it writes its header when it ends); the WAV and
+    // FLAC writers do, and FLAC's completes the stream in it.
+    const bool flushed = outputKind == FileKind::aiff || writer->flush();
     writer.reset(); // completes the header and closes the file
     if (! flushed || ! temporary.overwriteTargetFileWithTemporary())
     {
@@ -346,6 +352,14 @@ int renderFile (const RenderSettings& settings, RenderReport& report, juce::Stri
         return exitOutput;
     }
 
+    if (inputMeter && outputMeter)
+    {
+        const auto t = juce::Time::getHighResolutionTicks();
+        report.inputLoudness = inputMeter->result();
+        report.outputLoudness = outputMeter->result();
+        loudnessTicks += juce::Time::getHighResolutionTicks() - t;
+    }
+    report.loudnessSeconds = juce::Time::highResolutionTicksToSeconds (loudnessTicks);
     report.processSeconds = juce::Time::highResolutionTicksToSeconds (processTicks);
     report.totalSeconds = juce::Time::highResolutionTicksToSeconds (juce::Time::getHighResolutionTicks() - startTicks);
     return exitSuccess;

@@ -1,10 +1,12 @@
 // qrv-render: renders an audio file through the QRV-HMX07 VST3 bundle, hosted as a DAW would.
 
+#include "BatchRun.h"
+#include "CommandLine.h"
 #include "OfflineRender.h"
+#include "ReportJson.h"
 #include "PluginHost.h"
 #include "dsp/Monitoring.h"
 #include "plugin/ParameterText.h"
-#include "state/StrictUtf8.h"
 
 #include <juce_events/juce_events.h>
 
@@ -26,36 +28,6 @@ using namespace qrvrender;
 
 namespace
 {
-const char* const usageText = R"(usage: qrv-render [options] <input.wav|.aif> <output.wav>
-
-Renders an audio file (WAV or AIFF, mono or stereo) through the QRV-HMX07 VST3 plug-in and
-writes a WAV file of exactly the input's length, with the plug-in's latency compensated. A file
-cut short (its header claims more audio than follows it) renders the frames that are there, with
-a warning of how many are missing.
-
-options:
-  --preset NAME|FILE   a factory preset ("03. Tape Grit", or just "tape grit"), a .qrvpreset
-                       file, or the name of a preset in your user preset folder
-  --set ID=VALUE       set a parameter in its own units, after the preset; repeatable
-                       (drive=5 mode=GRIT oversampling=8X output=-2 auto_gain=off mix=40%)
-  --plugin PATH        the QRV-HMX07.vst3 bundle (default: the one installed beside qrv-render,
-                       else the one just built, else the first in ~/.vst3, /usr/local/lib/vst3
-                       and /usr/lib/vst3)
-  --monitor MODE       render what a listening mode plays: out (default), band (the shaped band
-                       alone) or delta (what the plug-in adds to the input)
-  --block N            block size handed to the plug-in (default 512)
-  --float              write 32-bit float instead of 24-bit integer
-  --quiet              no progress and no summary (errors are still reported)
-  --list-params        list the parameters with their ranges and exit
-  --list-presets       list the factory presets and exit
-  --help               show this text
-
-exit codes: 0 done, 1 processing failed, 2 bad option/parameter/preset or an argument that
-            is not UTF-8 text, 3 input problem (also a header claiming audio of which the file
-            holds none), 4 output problem, 5 plug-in not loadable; on SIGINT or SIGTERM the temporary output is removed and
-            the signal ends the program as usual (status 130 or 143 in a shell)
-)";
-
 void printError (const juce::String& message) { std::cerr << "qrv-render: error: " << message << std::endl; }
 
 bool isTerminal (FILE* f) { return QRV_ISATTY (QRV_FILENO (f)) != 0; }
@@ -85,8 +57,8 @@ void printSummary (const RenderSettings& settings, const RenderReport& r, const 
     std::cout << "           " << juce::String (r.sampleRate, 0) << " Hz, " << (r.numChannels == 1 ? "mono" : "stereo")
               << ", " << r.lengthInSamples << " samples (" << juce::String (seconds, 3) << " s)\n";
     std::cout << "  output   " << settings.output.getFullPathName() << "\n";
-    std::cout << "           WAV " << (settings.floatOutput ? "32-bit float" : "24-bit integer") << ", "
-              << r.output.frames << " samples\n";
+    std::cout << "           " << fileKindName (r.outputKind) << " " << settings.sampleFormat.description()
+              << (settings.sampleFormat.bits < 24 ? " (TPDF dither)" : "") << ", " << r.output.frames << " samples\n";
     if (presetName.isNotEmpty())
         std::cout << "  preset   " << presetName << "\n";
     if (settings.listenMode != 0)
@@ -113,6 +85,17 @@ void printSummary (const RenderSettings& settings, const RenderReport& r, const 
               << db (r.input.rmsDb()).paddedLeft (' ', 11) << "   " << dc (r.input) << "\n";
     std::cout << "  output   " << db (r.output.peakDb()).paddedLeft (' ', 10)
               << db (r.output.rmsDb()).paddedLeft (' ', 11) << "   " << dc (r.output) << "\n\n";
+    if (settings.measureLoudness)
+    {
+        std::cout << "             LUFS       LRA (LU)   sample peak dBFS   true peak dBTP\n";
+        auto loud = [] (const Loudness& l)
+        {
+            return db (l.integratedLufs).paddedLeft (' ', 6) + juce::String (l.rangeLu, 1).paddedLeft (' ', 11)
+                   + db (l.samplePeakDbfs).paddedLeft (' ', 19) + db (l.truePeakDbtp).paddedLeft (' ', 17);
+        };
+        std::cout << "  input    " << loud (r.inputLoudness) << "\n";
+        std::cout << "  output   " << loud (r.outputLoudness) << "\n\n";
+    }
     std::cout << "  latency  " << r.latencySamples << " samples ("
               << juce::String (1000.0 * r.latencySamples / r.sampleRate, 2) << " ms), compensated\n";
 
@@ -121,96 +104,11 @@ void printSummary (const RenderSettings& settings, const RenderReport& r, const 
               << " (plug-in " << juce::String (r.processSeconds, 3) << " s, total " << juce::String (r.totalSeconds, 3)
               << " s)\n";
 
-    if (! settings.floatOutput && r.output.clipped > 0)
-        std::cout << "  warning: " << r.output.clipped
-                  << " samples above 0 dBFS were clipped in the 24-bit file; use --float or lower the output\n";
+    if (! settings.sampleFormat.isFloat && r.output.clipped > 0)
+        std::cout << "  warning: " << r.output.clipped << " samples above 0 dBFS were clipped in the "
+                  << settings.sampleFormat.bits << "-bit file; use --bits 32f or lower the output\n";
     if (r.output.nonFinite > 0)
         std::cout << "  warning: " << r.output.nonFinite << " non-finite output samples were written as 0\n";
-}
-
-struct Arguments
-{
-    juce::StringArray positional;
-    juce::StringArray sets;
-    juce::String preset;
-    juce::String plugin;
-    juce::String block;
-    juce::String monitor;
-    bool floatOutput = false;
-    bool quiet = false;
-    bool help = false;
-    bool listParams = false;
-    bool listPresets = false;
-};
-
-/** Accepts "--opt value" and "--opt=value". Returns an error message, or empty. */
-juce::String parseArguments (int argc, char** argv, Arguments& a)
-{
-    // The framework's strings read past the end of text that is not UTF-8: such an argument
-    // (a file name in another encoding, say) is refused before it becomes one.
-    for (int i = 1; i < argc; ++i)
-        if (! isStrictUtf8 (argv[i], std::strlen (argv[i])))
-            return "argument " + juce::String (i) + " is not UTF-8 text (file names must be UTF-8)";
-
-    for (int i = 1; i < argc; ++i)
-    {
-        juce::String arg = juce::CharPointer_UTF8 (argv[i]);
-        juce::String inlineValue;
-        bool hasInlineValue = false;
-        if (arg.startsWith ("--") && arg.containsChar ('='))
-        {
-            inlineValue = arg.fromFirstOccurrenceOf ("=", false, false);
-            arg = arg.upToFirstOccurrenceOf ("=", false, false);
-            hasInlineValue = true;
-        }
-
-        auto takeValue = [&] (juce::String& target) -> juce::String
-        {
-            if (hasInlineValue)
-            {
-                target = inlineValue;
-                return {};
-            }
-            if (i + 1 >= argc)
-                return arg + " needs a value";
-            target = juce::CharPointer_UTF8 (argv[++i]);
-            return {};
-        };
-
-        juce::String error;
-        if (arg == "--set" || arg == "-s")
-        {
-            juce::String value;
-            error = takeValue (value);
-            a.sets.add (value);
-        }
-        else if (arg == "--preset" || arg == "-p")
-            error = takeValue (a.preset);
-        else if (arg == "--plugin")
-            error = takeValue (a.plugin);
-        else if (arg == "--block")
-            error = takeValue (a.block);
-        else if (arg == "--monitor")
-            error = takeValue (a.monitor);
-        else if (arg == "--float")
-            a.floatOutput = true;
-        else if (arg == "--quiet" || arg == "-q")
-            a.quiet = true;
-        else if (arg == "--help" || arg == "-h")
-            a.help = true;
-        else if (arg == "--list-params")
-            a.listParams = true;
-        else if (arg == "--list-presets")
-            a.listPresets = true;
-        else if (arg.startsWith ("-") && arg.length() > 1)
-            error = "unknown option " + arg;
-        else
-            a.positional.add (arg);
-
-        if (error.isNotEmpty())
-            return error;
-    }
-    return {};
 }
 
 class Progress
@@ -258,6 +156,91 @@ private:
     int lastPercent = -1;
 };
 
+juce::String cutShortWarning (const RenderSettings& settings, const RenderReport& report)
+{
+    if (report.missingSamples <= 0)
+        return {};
+    return settings.input.getFileName() + " is cut short: " + juce::String (report.missingSamples) + " of the "
+           + juce::String (report.lengthInSamples + report.missingSamples)
+           + " samples its header claims are missing; rendered the " + juce::String (report.lengthInSamples)
+           + " present";
+}
+
+/** One file of a batch: progress and the result as lines on standard output, for the batch. */
+int runWorker (const Arguments& args, RenderSettings settings, const ReportJson::Request& request)
+{
+    const auto cwd = juce::File::getCurrentWorkingDirectory();
+    settings.input = cwd.getChildFile (args.positional[0]);
+    settings.output = cwd.getChildFile (args.positional[1]);
+    ReportJson::Request r = request;
+    r.settings = &settings;
+
+    RenderReport report;
+    settings.onProgress = [&report] (double fraction)
+    {
+        std::cout << "progress " << (juce::int64) std::llround (fraction * (double) report.lengthInSamples) << " "
+                  << report.lengthInSamples << " " << report.sampleRate << std::endl;
+    };
+    const auto start = juce::Time::getHighResolutionTicks();
+    juce::String error;
+    const int code = renderFile (settings, report, error);
+    const double seconds = juce::Time::highResolutionTicksToSeconds (juce::Time::getHighResolutionTicks() - start);
+    juce::StringArray warnings;
+    if (code == exitSuccess && report.missingSamples > 0)
+        warnings.add (cutShortWarning (settings, report));
+    std::cout << "result " << ReportJson::toLine (ReportJson::fileRecord (r, report, code, error, warnings, seconds))
+              << std::endl;
+    return code;
+}
+
+int runSingle (const Arguments& args, RenderSettings settings, const ReportJson::Request& request)
+{
+    const auto cwd = juce::File::getCurrentWorkingDirectory();
+    settings.input = cwd.getChildFile (args.positional[0]);
+    settings.output = cwd.getChildFile (args.positional[1]);
+    ReportJson::Request r = request;
+    r.settings = &settings;
+
+    if (args.dryRun)
+    {
+        std::cout << settings.input.getFullPathName() << " -> " << settings.output.getFullPathName() << "\n";
+        return exitSuccess;
+    }
+    if (! fileKindOf (settings.output).has_value())
+        std::cerr << "qrv-render: note: the output is written as WAV (its name ends neither in .flac nor .aif)"
+                  << std::endl;
+
+    Progress progress (! args.quiet);
+    settings.onProgress = [&progress] (double fraction) { progress.update (fraction); };
+
+    RenderReport report;
+    juce::String error;
+    const auto start = juce::Time::getHighResolutionTicks();
+    const int code = renderFile (settings, report, error);
+    const double seconds = juce::Time::highResolutionTicksToSeconds (juce::Time::getHighResolutionTicks() - start);
+    progress.finish();
+
+    juce::StringArray warnings;
+    if (code == exitSuccess && report.missingSamples > 0)
+        warnings.add (cutShortWarning (settings, report));
+    if (args.report.isNotEmpty()
+        && ! ReportJson::writeReport (cwd.getChildFile (args.report),
+                                      { ReportJson::fileRecord (r, report, code, error, warnings, seconds) }))
+        printError ("cannot write the report " + cwd.getChildFile (args.report).getFullPathName());
+
+    if (code != exitSuccess)
+    {
+        printError (error);
+        return code;
+    }
+    for (const auto& w : warnings)
+        std::cerr << "qrv-render: warning: " << w << std::endl;
+
+    if (! args.quiet)
+        printSummary (settings, report, request.presetName);
+    return exitSuccess;
+}
+
 int run (int argc, char** argv)
 {
     Arguments args;
@@ -283,92 +266,39 @@ int run (int argc, char** argv)
         return exitSuccess;
     }
 
-    if (args.positional.size() != 2)
+    if (! args.isBatch())
     {
-        printError ("expected an input and an output file (see --help)");
-        return exitUsage;
+        if (args.positional.size() > 2)
+        {
+            printError ("several inputs need --output-dir DIR (see --help)");
+            return exitUsage;
+        }
+        if (args.positional.size() != 2)
+        {
+            printError ("expected an input and an output file (see --help)");
+            return exitUsage;
+        }
+        if (args.hasSuffix || args.jobs.isNotEmpty() || args.skipExisting)
+        {
+            printError ("--suffix, --jobs and --skip-existing go with --output-dir (see --help)");
+            return exitUsage;
+        }
     }
 
     RenderSettings settings;
-    const auto cwd = juce::File::getCurrentWorkingDirectory();
-    settings.input = cwd.getChildFile (args.positional[0]);
-    settings.output = cwd.getChildFile (args.positional[1]);
-    settings.floatOutput = args.floatOutput;
-    settings.bundle = args.plugin.isNotEmpty() ? cwd.getChildFile (args.plugin) : qrvhost::defaultBundle();
-
-    if (args.block.isNotEmpty())
-    {
-        const int block = args.block.getIntValue();
-        if (! args.block.containsOnly ("0123456789") || block < 16 || block > 16384)
-        {
-            printError ("--block takes a whole number from 16 to 16384, got \"" + args.block + "\"");
-            return exitUsage;
-        }
-        settings.blockSize = block;
-    }
-
-    if (args.monitor.isNotEmpty())
-    {
-        const auto names = juce::StringArray (listenModeNames, (int) std::size (listenModeNames));
-        settings.listenMode = names.indexOf (args.monitor.trim(), true);
-        if (settings.listenMode < 0)
-        {
-            printError ("--monitor takes one of " + names.joinIntoString (", ").toLowerCase() + ", got \""
-                        + args.monitor + "\"");
-            return exitUsage;
-        }
-    }
-
-    // Parameters: the preset first, then every --set on top of it.
-    juce::String presetName;
-    if (args.preset.isNotEmpty())
-    {
-        auto preset = resolvePreset (args.preset);
-        if (! preset)
-        {
-            printError (preset.error);
-            return exitUsage;
-        }
-        settings.parameters = *preset.value;
-        presetName = args.preset.trim();
-    }
-    for (const auto& assignment : args.sets)
-    {
-        auto parsed = parseAssignment (assignment);
-        if (! parsed)
-        {
-            printError (parsed.error);
-            return exitUsage;
-        }
-        settings.parameters[parsed.value->first] = parsed.value->second;
-    }
-
-    if (! settings.output.getFileExtension().equalsIgnoreCase (".wav"))
-        std::cerr << "qrv-render: note: the output is written as WAV whatever its name ends with" << std::endl;
-
-    Progress progress (! args.quiet);
-    settings.onProgress = [&progress] (double fraction) { progress.update (fraction); };
-
-    RenderReport report;
-    juce::String error;
-    const int code = renderFile (settings, report, error);
-    progress.finish();
-
-    if (code != exitSuccess)
+    ReportJson::Request request;
+    request.sets = args.sets;
+    if (auto error = makeSettings (args, settings, request.presetName); error.isNotEmpty())
     {
         printError (error);
-        return code;
+        return exitUsage;
     }
-    if (report.missingSamples > 0)
-        std::cerr << "qrv-render: warning: " << settings.input.getFileName()
-                  << " is cut short: " << report.missingSamples << " of the "
-                  << report.lengthInSamples + report.missingSamples
-                  << " samples its header claims are missing; rendered the " << report.lengthInSamples << " present"
-                  << std::endl;
 
-    if (! args.quiet)
-        printSummary (settings, report, presetName);
-    return exitSuccess;
+    if (args.worker)
+        return runWorker (args, settings, request);
+    if (args.isBatch())
+        return runBatch (args, settings, request);
+    return runSingle (args, settings, request);
 }
 } // namespace
 
