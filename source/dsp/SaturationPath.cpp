@@ -17,6 +17,9 @@ constexpr float autoGainGuard = 1e-9f;
 constexpr float autoGainMin = 0.1f;
 constexpr float autoGainMax = 4.0f;
 constexpr double dcBlockerHz = 5.0;
+// A band whose mean square over the channels is at most this (-120 dBFS) is silence: the level
+// envelopes hold what they last heard, so a note after a pause starts at the gain they had.
+constexpr float bandSilenceFloor = 1e-12f;
 } // namespace
 
 void PathScratch::allocate (size_t raisedFrames)
@@ -105,6 +108,12 @@ void SaturationPath::restart()
     curveBlend.setCurrentAndTargetValue (1.0f);
 }
 
+void SaturationPath::start()
+{
+    restart();
+    autoGain.setCurrentAndTargetValue (1.0f);
+}
+
 void SaturationPath::recover()
 {
     reset();
@@ -169,20 +178,32 @@ void SaturationPath::startCurveChangeIfNeeded()
 void SaturationPath::process (juce::dsp::AudioBlock<float>& block, PathScratch& scratch,
                               juce::dsp::AudioBlock<float>* band)
 {
+    // Only the channels the path was prepared for reach the oversamplers (they hold state for no
+    // others), and the raised-rate pass sees only those of this block: the framework hands out
+    // its whole raised-rate buffer, whose other channels hold an earlier block.
+    const auto n = (size_t) std::min ({ numChannels, (int) block.getNumChannels(), maxChainChannels });
+    if (n == 0)
+        return;
+    auto io = block.getSubsetChannelBlock (0, n);
     startCurveChangeIfNeeded();
     if (oversampler == nullptr)
-        return processAtRate (block, scratch, band);
+        return processAtRate (io, scratch, band);
 
     // The band's down-sampler is fed through its own raised-rate buffer: up-sampling (of the input,
     // which is then overwritten) is how the framework hands that buffer out.
     juce::dsp::AudioBlock<float> raisedBand;
+    juce::dsp::AudioBlock<float> bandIo;
     if (band != nullptr)
-        raisedBand = bandResampler->processSamplesUp (block.getSubsetChannelBlock (0, band->getNumChannels()));
-    auto up = oversampler->processSamplesUp (block);
+    {
+        bandIo = band->getSubsetChannelBlock (0, std::min (n, band->getNumChannels()));
+        raisedBand = bandResampler->processSamplesUp (io.getSubsetChannelBlock (0, bandIo.getNumChannels()))
+                         .getSubsetChannelBlock (0, bandIo.getNumChannels());
+    }
+    auto up = oversampler->processSamplesUp (io).getSubsetChannelBlock (0, n);
     processAtRate (up, scratch, band != nullptr ? &raisedBand : nullptr);
-    oversampler->processSamplesDown (block);
+    oversampler->processSamplesDown (io);
     if (band != nullptr)
-        bandResampler->processSamplesDown (*band);
+        bandResampler->processSamplesDown (bandIo);
 }
 
 void SaturationPath::processAtRate (juce::dsp::AudioBlock<float>& block, PathScratch& scratch,
@@ -335,8 +356,9 @@ void SaturationPath::processAtRateFor (juce::dsp::AudioBlock<float>& block, Path
 
             const float mb = sumBand / divisor;
             const float ms = sumShaped / divisor;
-            bandMS += (mb - bandMS) * (mb > bandMS ? kA : kR);
-            shapedMS += (ms - shapedMS) * (ms > shapedMS ? kA : kR);
+            const bool heard = mb > bandSilenceFloor;
+            bandMS = heard ? bandMS + (mb - bandMS) * (mb > bandMS ? kA : kR) : bandMS;
+            shapedMS = heard ? shapedMS + (ms - shapedMS) * (ms > shapedMS ? kA : kR) : shapedMS;
 
             float target = 1.0f;
             if (autoOn)
