@@ -17,9 +17,6 @@ constexpr float autoGainGuard = 1e-9f;
 constexpr float autoGainMin = 0.1f;
 constexpr float autoGainMax = 4.0f;
 constexpr double dcBlockerHz = 5.0;
-// A band whose mean square over the channels is at most this (-120 dBFS) is silence: the level
-// envelopes hold what they last heard, so a note after a pause starts at the gain they had.
-constexpr float bandSilenceFloor = 1e-12f;
 } // namespace
 
 void PathScratch::allocate (size_t raisedFrames)
@@ -356,9 +353,8 @@ void SaturationPath::processAtRateFor (juce::dsp::AudioBlock<float>& block, Path
 
             const float mb = sumBand / divisor;
             const float ms = sumShaped / divisor;
-            const bool heard = mb > bandSilenceFloor;
-            bandMS = heard ? bandMS + (mb - bandMS) * (mb > bandMS ? kA : kR) : bandMS;
-            shapedMS = heard ? shapedMS + (ms - shapedMS) * (ms > shapedMS ? kA : kR) : shapedMS;
+            bandMS += (mb - bandMS) * (mb > bandMS ? kA : kR);
+            shapedMS += (ms - shapedMS) * (ms > shapedMS ? kA : kR);
 
             float target = 1.0f;
             if (autoOn)

@@ -556,8 +556,8 @@ TEST (HostTransition, OversamplingChangedWhileBypassedPlaysAtTheNewLatencyWhenBy
     }
 }
 
-// After a pause the auto gain starts where it was: a note played again after 2 s of silence is
-// within 1.5 dB of its settled level in every 20 ms from its start.
+// A note played again after 2 s of silence (the auto-gain factor sinks towards 0.1 meanwhile and
+// rises again with the band) is within 1.5 dB of its settled level in every 20 ms from its start.
 TEST (HostTransition, ANoteAfterSilenceComesBackAtItsLevel)
 {
     auto plugin = loadPrepared (rate, blockSize);

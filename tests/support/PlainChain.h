@@ -157,11 +157,8 @@ private:
                 sumShaped += shaped[ch] * shaped[ch];
             }
             const float mb = sumBand / (float) numChannels, ms = sumShaped / (float) numChannels;
-            if (mb > 1e-12f) // a silent band (-120 dBFS) leaves the envelopes where they are
-            {
-                bandMS += (mb - bandMS) * (mb > bandMS ? kA : kR);
-                shapedMS += (ms - shapedMS) * (ms > shapedMS ? kA : kR);
-            }
+            bandMS += (mb - bandMS) * (mb > bandMS ? kA : kR);
+            shapedMS += (ms - shapedMS) * (ms > shapedMS ? kA : kR);
             float g = 1.0f;
             if (params.autoGain)
                 g = std::clamp (std::sqrt (bandMS) / (std::sqrt (shapedMS) + 1e-9f), 0.1f, 4.0f);
