@@ -627,7 +627,8 @@ TEST (HostTransition, HugeOrNonFiniteInputIsTakenAsSilence)
 }
 
 // At low sample rates the presence shelf (4 kHz) and the tone shelves are held below Nyquist:
-// full boost and cut stay stable, the output finite and of the input's order.
+// full boost and cut stay stable, the output finite and of the input's order, and an impulse
+// dies away (a pole on the unit circle would ring on at Nyquist).
 TEST (HostTransition, ShelvesStayStableAtLowSampleRates)
 {
     for (const double lowRate : { 8000.0, 11025.0 })
@@ -657,5 +658,29 @@ TEST (HostTransition, ShelvesStayStableAtLowSampleRates)
             // +12 dB of tone and presence together can lift the 0.9 peak signal about 16 dB.
             EXPECT_LT (peak (out, out.getNumSamples()), 8.0f) << lowRate << " Hz, " << gain << " dB";
             EXPECT_GT (peak (out, out.getNumSamples()), 0.05f) << lowRate << " Hz, " << gain << " dB";
+
+            reprepare (*plugin, lowRate, blockSize);
+            juce::AudioBuffer<float> response (2, blocks * blockSize);
+            runOnAudioThread (
+                [&]
+                {
+                    juce::AudioBuffer<float> buffer (2, blockSize);
+                    juce::MidiBuffer midi;
+                    for (int b = 0; b < blocks; ++b)
+                    {
+                        buffer.clear();
+                        if (b == 0)
+                            for (int ch = 0; ch < 2; ++ch)
+                                buffer.setSample (ch, 0, 1.0f);
+                        plugin->processBlock (buffer, midi);
+                        for (int ch = 0; ch < 2; ++ch)
+                            response.copyFrom (ch, b * blockSize, buffer, ch, 0, blockSize);
+                    }
+                });
+            const int lastSecond = (int) lowRate;
+            float tail = 0.0f;
+            for (int ch = 0; ch < 2; ++ch)
+                tail = std::max (tail, response.getMagnitude (ch, response.getNumSamples() - lastSecond, lastSecond));
+            EXPECT_LT (tail, 1e-6f) << lowRate << " Hz, " << gain << " dB: the impulse still rings after 2 s";
         }
 }
