@@ -498,8 +498,10 @@ TEST (HostTransition, BypassDuringAnOversamplingChangeEndsOnTheInputAtTheNewLate
 // oversampler's round trip, whose peak is at its latency).
 TEST (HostTransition, OversamplingChangedWhileBypassedPlaysAtTheNewLatencyWhenBypassEnds)
 {
-    for (const auto& [from, to] : { std::pair{ "4X", "8X" }, std::pair{ "8X", "2X" }, std::pair{ "2X", "1X" } })
+    for (const auto& change : { std::pair{ "4X", "8X" }, std::pair{ "8X", "2X" }, std::pair{ "2X", "1X" } })
     {
+        const char* const from = change.first;
+        const char* const to = change.second;
         auto plugin = loadPrepared (rate, blockSize);
         ASSERT_NE (plugin, nullptr);
         applySettings (*plugin, { { "mix", "0" }, { "oversampling", from }, { "bypass", "On" } });
