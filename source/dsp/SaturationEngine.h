@@ -18,11 +18,12 @@
     stage at the base rate, and the plug-in's bypass. Everything a host changes while audio plays
     changes without a click: an oversampling change brings the new path in with a crossfade once
     it has warmed up; bypass crossfades to the input delayed by the reported latency (and back to
-    a path restarted clean, so nothing from before the bypass is heard again). A path that comes in
-    warms up first until its DC blocker has settled, so it brings no DC. The first block after prepare() or reset() is
-   not a change: nothing has been heard yet, so its settings, oversampling choice and bypass apply at once. Non-finite
-   input samples, and samples too large for the detectors to square, are taken as silence; nothing non-finite leaves.
-   Realtime-safe after prepare().
+    a path restarted clean, so nothing from before the bypass is heard again). A path that comes
+    in warms up first until its DC blocker has settled, so it brings no DC. The first block after
+    prepare() or reset() is not a change: nothing has been heard yet, so its settings, oversampling
+    choice and bypass apply at once. Non-finite input samples, and samples too large for the
+    detectors to square, are taken as silence; nothing non-finite leaves. Realtime-safe after
+    prepare().
 
     Any block is accepted: the prepared channels (at most two) are processed, further channels
     pass through as they are, a block before prepare() passes through untouched.
