@@ -10,6 +10,9 @@
 //   - the CPU time the engine spends on the 300 ms after the change, against 300 ms at the still
 //     settings on either side, in ms (median of --repeats runs).
 //
+// The same again with CRUSH, whose curve has no offset: what remains there is what the crossfade
+// itself leaves.
+//
 //   qrv-change-figures [--repeats N]
 
 #include "plugin/ParameterSnapshot.h"
