@@ -7,7 +7,16 @@
 
 namespace
 {
-constexpr double warmUpSeconds = 0.01; // an incoming path runs this long beyond its latency first
+// An incoming path runs this long beyond its latency before it is crossfaded in: long enough for
+// its DC blocker (time constant 32 ms) to settle on the curve's offset, so that the path brings no
+// DC with it (measured with tools/bench/ChangeFiguresMain.cpp: at GRIT, drive 10, the output's
+// 100 ms means after a change stay at the still settings' -89 dBFS, against -55 dBFS with 10 ms).
+// Taking over the blocker state of the path playing instead costs nothing but is not enough: that
+// state also holds the blocker's response to the signal (at 100 Hz, 5 % of it), in the timing of
+// the other path's oversampler, and leaves up to -74 dBFS.
+constexpr double warmUpSeconds = 0.2;
+// Larger input samples are taken as silence: their squares would overflow the level detectors.
+constexpr float largestInput = 1e15f;
 
 int clampIndex (int index) noexcept { return std::clamp (index, 0, 3); }
 
@@ -63,6 +72,35 @@ void SaturationEngine::prepare (double newSampleRate, int newMaxBlockSize, int n
     bypassed = params.bypass;
     transition = Transition::none;
     prepared = true;
+    nothingHeard = true;
+}
+
+void SaturationEngine::reset()
+{
+    if (! prepared)
+        return;
+    for (auto& path : paths)
+        path.reset();
+    toneStage.clearState();
+    dryDelay.clear();
+    loudness.reset();
+    match.reset();
+    nothingHeard = true;
+}
+
+void SaturationEngine::startAtSettings()
+{
+    // Nothing has been heard, so nothing glides or crossfades: everything starts where prepare()
+    // with these settings would have left it.
+    for (auto& path : paths)
+        path.start();
+    toneStage.restart();
+    active = incoming = latencyIndex = params.oversamplingIndex;
+    bypassed = params.bypass;
+    transition = Transition::none;
+    view = nextView = viewOf<View> (monitoring);
+    viewChanging = false;
+    nothingHeard = false;
 }
 
 void SaturationEngine::setParameters (const SaturationParameters& p)
@@ -95,19 +133,25 @@ void SaturationEngine::process (juce::AudioBuffer<float>& buffer)
         return;
 
     buffer.setNotClear();
-    const int n = std::min ({ numChannels, buffer.getNumChannels(), maxChainChannels });
 
-    // Non-finite input is taken as silence before it reaches any filter.
-    for (int ch = 0; ch < n; ++ch)
+    // Non-finite and overlarge input is taken as silence before it reaches any filter, in every
+    // channel (those passed through too).
+    for (int ch = 0; ch < buffer.getNumChannels(); ++ch)
     {
         float* samples = buffer.getWritePointer (ch);
         for (int i = 0; i < numSamples; ++i)
-            samples[i] = juce::exactlyEqual (samples[i] - samples[i], 0.0f) ? samples[i] : 0.0f; // not for NaN, inf
+            samples[i] = std::abs (samples[i]) <= largestInput ? samples[i] : 0.0f; // false for NaN
     }
+
+    const int n = std::min ({ numChannels, buffer.getNumChannels(), maxChainChannels });
+    if (! prepared || n == 0)
+        return;
+    if (nothingHeard)
+        startAtSettings();
 
     // Hosts must not exceed the prepared block size; if one does, work through it in
     // prepared-size pieces (every stage runs sample by sample, so the result is the same).
-    juce::dsp::AudioBlock<float> block (buffer);
+    auto block = juce::dsp::AudioBlock<float> (buffer).getSubsetChannelBlock (0, (size_t) n);
     for (int start = 0; start < numSamples; start += maxBlockSize)
     {
         auto chunk = block.getSubBlock ((size_t) start, (size_t) std::min (maxBlockSize, numSamples - start));
@@ -115,6 +159,14 @@ void SaturationEngine::process (juce::AudioBuffer<float>& buffer)
     }
 
     recoverFromNonFiniteState();
+
+    // The last guard: whatever happened inside, nothing non-finite leaves.
+    for (int ch = 0; ch < n; ++ch)
+    {
+        float* samples = buffer.getWritePointer (ch);
+        for (int i = 0; i < numSamples; ++i)
+            samples[i] = juce::exactlyEqual (samples[i] - samples[i], 0.0f) ? samples[i] : 0.0f; // not for NaN, inf
+    }
 }
 
 void SaturationEngine::startTransitionIfNeeded()
@@ -175,8 +227,8 @@ void SaturationEngine::processChunk (juce::dsp::AudioBlock<float>& chunk)
     startViewChangeIfNeeded();
 
     const int numSamples = (int) chunk.getNumSamples();
-    const auto chunkChannels = std::min (chunk.getNumChannels(), (size_t) maxChainChannels);
-    const int n = std::min (numChannels, (int) chunkChannels);
+    const auto chunkChannels = chunk.getNumChannels(); // the processed ones only
+    const int n = (int) chunkChannels;
     dryDelay.push (chunk, n);
 
     auto side = juce::dsp::AudioBlock<float> (sideBuffer)
@@ -222,7 +274,7 @@ void SaturationEngine::processChunk (juce::dsp::AudioBlock<float>& chunk)
             break;
 
         case Transition::pathToPath:
-            side.copyFrom (chunk.getSubsetChannelBlock (0, chunkChannels));
+            side.copyFrom (chunk);
             paths[(size_t) active].process (chunk, scratch, bandOut);
             paths[(size_t) incoming].process (side, scratch, bandHeard ? &sideBand : nullptr);
             crossfade (chunk, side, numSamples, true);

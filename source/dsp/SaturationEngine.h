@@ -18,8 +18,15 @@
     stage at the base rate, and the plug-in's bypass. Everything a host changes while audio plays
     changes without a click: an oversampling change brings the new path in with a crossfade once
     it has warmed up; bypass crossfades to the input delayed by the reported latency (and back to
-    a path restarted clean, so nothing from before the bypass is heard again). Non-finite input
-    samples are taken as silence. Realtime-safe after prepare().
+    a path restarted clean, so nothing from before the bypass is heard again). A path that comes
+    in warms up first until its DC blocker has settled, so it brings no DC. The first block after
+    prepare() or reset() is not a change: nothing has been heard yet, so its settings, oversampling
+    choice and bypass apply at once. Non-finite input samples, and samples too large for the
+    detectors to square, are taken as silence; nothing non-finite leaves. Realtime-safe after
+    prepare().
+
+    Any block is accepted: the prepared channels (at most two) are processed, further channels
+    pass through as they are, a block before prepare() passes through untouched.
 
     Monitoring comes after all that, on what would be heard (OUT): DELTA plays OUT minus the input
     delayed by the reported latency, BAND the shaped band alone, compare the delayed input scaled
@@ -32,6 +39,9 @@ public:
     SaturationEngine();
 
     void prepare (double newSampleRate, int newMaxBlockSize, int newNumChannels);
+    /** Clears every signal state (paths, tone, delay, loudness); the next block starts at its
+        settings, as after prepare(). Not concurrent with process(). */
+    void reset();
     void setParameters (const SaturationParameters& p);
     /** The listening mode and compare for the next blocks; changes crossfade over 20 ms. */
     void setMonitoring (const MonitorSettings& m) noexcept { monitoring = m; }
@@ -87,6 +97,7 @@ private:
     {
         return bypassed && transition == Transition::none ? dryLatency() : getLatencySamples();
     }
+    void startAtSettings();
     void startTransitionIfNeeded();
     void startViewChangeIfNeeded();
     void processChunk (juce::dsp::AudioBlock<float>& chunk);
@@ -128,4 +139,5 @@ private:
     Transition transition = Transition::none;
     int warmUpRemaining = 0, fadePosition = 0, fadeLength = 1;
     bool prepared = false;
+    bool nothingHeard = true; // since prepare() or reset(): the next block takes its settings at once
 };

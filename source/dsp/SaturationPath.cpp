@@ -105,6 +105,12 @@ void SaturationPath::restart()
     curveBlend.setCurrentAndTargetValue (1.0f);
 }
 
+void SaturationPath::start()
+{
+    restart();
+    autoGain.setCurrentAndTargetValue (1.0f);
+}
+
 void SaturationPath::recover()
 {
     reset();
@@ -169,20 +175,32 @@ void SaturationPath::startCurveChangeIfNeeded()
 void SaturationPath::process (juce::dsp::AudioBlock<float>& block, PathScratch& scratch,
                               juce::dsp::AudioBlock<float>* band)
 {
+    // Only the channels the path was prepared for reach the oversamplers (they hold state for no
+    // others), and the raised-rate pass sees only those of this block: the framework hands out
+    // its whole raised-rate buffer, whose other channels hold an earlier block.
+    const auto n = (size_t) std::min ({ numChannels, (int) block.getNumChannels(), maxChainChannels });
+    if (n == 0)
+        return;
+    auto io = block.getSubsetChannelBlock (0, n);
     startCurveChangeIfNeeded();
     if (oversampler == nullptr)
-        return processAtRate (block, scratch, band);
+        return processAtRate (io, scratch, band);
 
     // The band's down-sampler is fed through its own raised-rate buffer: up-sampling (of the input,
     // which is then overwritten) is how the framework hands that buffer out.
     juce::dsp::AudioBlock<float> raisedBand;
+    juce::dsp::AudioBlock<float> bandIo;
     if (band != nullptr)
-        raisedBand = bandResampler->processSamplesUp (block.getSubsetChannelBlock (0, band->getNumChannels()));
-    auto up = oversampler->processSamplesUp (block);
+    {
+        bandIo = band->getSubsetChannelBlock (0, std::min (n, band->getNumChannels()));
+        raisedBand = bandResampler->processSamplesUp (io.getSubsetChannelBlock (0, bandIo.getNumChannels()))
+                         .getSubsetChannelBlock (0, bandIo.getNumChannels());
+    }
+    auto up = oversampler->processSamplesUp (io).getSubsetChannelBlock (0, n);
     processAtRate (up, scratch, band != nullptr ? &raisedBand : nullptr);
-    oversampler->processSamplesDown (block);
+    oversampler->processSamplesDown (io);
     if (band != nullptr)
-        bandResampler->processSamplesDown (*band);
+        bandResampler->processSamplesDown (bandIo);
 }
 
 void SaturationPath::processAtRate (juce::dsp::AudioBlock<float>& block, PathScratch& scratch,

@@ -44,13 +44,17 @@ public:
     void resetBandOutput();
     /** A clean start after a pause: reset(), and the ramps and the curve jump to their targets. */
     void restart();
+    /** Nothing heard yet (after prepare): restart(), and the auto-gain factor at 1, exactly the
+        state prepare() leaves with the current settings. */
+    void start();
     /** After non-finite values reached the detector: reset(), auto-gain factor back to 1. */
     void recover();
     /** Continues where another path stands: its ramps, curve crossfade, envelopes and auto-gain
         factor, so switching rates changes none of them. */
     void continueFrom (const SaturationPath& other);
 
-    /** Processes a base-rate block of at most the prepared size in place, up to two channels.
+    /** Processes a base-rate block of at most the prepared size in place, up to two channels
+        (further channels, and any beyond those prepared, are left as they are).
         With `band`, also writes there (same channels and length as the block) the shaped band as
         it is added back, after curve, DC blocker and auto gain, before the mix, brought down to
         the base rate by a second down-sampler of the same kind: the band alone, for listening. */

@@ -11,6 +11,12 @@ namespace
 constexpr float tonePivotHz = 700.0f;
 constexpr float presenceHz = 4000.0f;
 constexpr int coefficientInterval = 16; // samples between coefficient updates while gliding
+// The shelves' frequencies are kept below this fraction of the sample rate, as the band edges are
+// kept below Nyquist: towards Nyquist a shelf's pole approaches -1 and single precision can push
+// it out of the unit circle (at 8 kHz the presence shelf would sit at Nyquist itself).
+constexpr double shelfCeiling = 0.45;
+
+float belowNyquist (float hz, double sampleRate) noexcept { return std::min (hz, (float) (shelfCeiling * sampleRate)); }
 } // namespace
 
 void ToneStage::prepare (double newSampleRate)
@@ -74,15 +80,16 @@ void ToneStage::updateCoefficients (float toneDb, float presenceDb)
     // Exact comparisons on purpose: any change recomputes.
     if (! juce::exactlyEqual (toneDb, appliedTone))
     {
-        makeLowShelf (toneLowShelf, sampleRate, tonePivotHz, -0.5f * toneDb);
-        makeHighShelf (toneHighShelf, sampleRate, tonePivotHz, 0.5f * toneDb);
+        const float pivot = belowNyquist (tonePivotHz, sampleRate);
+        makeLowShelf (toneLowShelf, sampleRate, pivot, -0.5f * toneDb);
+        makeHighShelf (toneHighShelf, sampleRate, pivot, 0.5f * toneDb);
         continueState (toneLowShelf, lowHistory);
         continueState (toneHighShelf, highHistory);
         appliedTone = toneDb;
     }
     if (! juce::exactlyEqual (presenceDb, appliedPresence))
     {
-        makeHighShelf (presenceShelf, sampleRate, presenceHz, presenceDb);
+        makeHighShelf (presenceShelf, sampleRate, belowNyquist (presenceHz, sampleRate), presenceDb);
         continueState (presenceShelf, presenceHistory);
         appliedPresence = presenceDb;
     }

@@ -8,12 +8,13 @@
 
 /** The base-rate stage after the saturation: a tone tilt (a low and a high shelf pivoting at
     700 Hz, half the tone each way), a presence shelf at 4 kHz and the output gain, for up to two
-    channels. Tone and presence glide over 20 ms: their settings are ramped and the shelf
-    coefficients recomputed every 16 samples while they move. At each update the state of a
-    section is recomputed from its last two inputs and outputs, as a direct-form-I filter would
-    carry it over, so the new coefficients continue the signal instead of jolting it (the
-    transposed form's state belongs to the coefficients it was built with). At rest the
-    coefficients are exactly those of the setting. */
+    channels; at low sample rates both frequencies are held below 0.45 times the rate. Tone and
+    presence glide over 20 ms: their settings are ramped and the shelf coefficients recomputed
+    every 16 samples while they move. At each update the state of a section is recomputed from its
+    last two inputs and outputs, as a direct-form-I filter would carry it over, so the new
+    coefficients continue the signal instead of jolting it (the transposed form's state belongs to
+    the coefficients it was built with). At rest the coefficients are exactly those of the
+    setting. */
 class ToneStage
 {
 public:

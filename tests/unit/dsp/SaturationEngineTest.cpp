@@ -71,13 +71,17 @@ std::complex<double> dcBlocker (double f, double rate)
     return (1.0 - z1) / (1.0 - R * z1);
 }
 
-/** Prepares `engine` at 48 kHz in stereo at drive 1, then asks for drive 10: the ramp is pending. */
+/** Prepares `engine` at 48 kHz in stereo at drive 1 and plays a block (the first block takes its
+    settings at once), then asks for drive 10: the ramp is pending. */
 void startDriveRamp (SaturationEngine& engine, int oversamplingIndex, int maxBlockSize)
 {
     auto p = makeParams (oversamplingIndex);
     p.drive = 1.0f;
     engine.setParameters (p);
     engine.prepare (48000.0, maxBlockSize, 2);
+    juce::AudioBuffer<float> first (2, 1);
+    first.clear();
+    engine.process (first);
     p.drive = 10.0f;
     engine.setParameters (p);
 }
@@ -183,11 +187,11 @@ TEST (SaturationEngine, DriveRampTakesTwentyMillisecondsAtEveryOversamplingChoic
 }
 
 // What setting the oversampling choice does to the path that was playing. One engine plays loud
-// noise at 4X, then goes through the case's choices (each move completed by 40 blocks of noise);
+// noise at 4X, then goes through the case's choices (each move completed by 200 blocks of noise);
 // another does the same without the loud block. Then both play the same noise at 4X. The same
 // choice again keeps the path running (its delay line still holds the loud tail, so the outputs
 // differ); a path left and returned to starts clean (nothing of its earlier use is heard: the
-// outputs are identical).
+// outputs are identical). A move takes about 230 ms (the incoming path warms up for 200 ms).
 TEST (SaturationEngine, OversamplingChoiceAgainKeepsThePathAndAReturnStartsItClean)
 {
     struct Case
@@ -219,7 +223,7 @@ TEST (SaturationEngine, OversamplingChoiceAgainKeepsThePathAndAReturnStartsItCle
             engine.setParameters (p);
             if (i + 1 == c.choices.size())
                 break;
-            for (int block = 0; block < 40; ++block) // the move completes, then the path runs on
+            for (int block = 0; block < 200; ++block) // the move completes, then the path runs on
             {
                 auto b = noise (2, 256, 100 + block);
                 engine.process (b);
@@ -444,6 +448,8 @@ TEST (SaturationEngine, ToneAndPresenceGlideAndLandOnTheSettingsExactCoefficient
     auto p = makeParams (0);
     engine.setParameters (p);
     engine.prepare (rate, 64, 2);
+    auto first = noise (2, 64, 99); // heard at the settings prepared with; what follows glides
+    engine.process (first);
 
     p.tone = 12.0f;
     p.presence = -12.0f;
