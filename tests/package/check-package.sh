@@ -3,7 +3,8 @@
 # Unpacks the Debian package into a scratch root (dpkg -x) and checks what it installs, from
 # there: both plug-ins loaded by the host-level tests (identity, parameter table, latency, state,
 # automation, bypass and bit-identical renders of the packaged LV2 against the packaged VST3),
-# the packaged CLAP plug-in loaded from /usr/lib/clap and processing a block,
+# the packaged CLAP plug-in loaded from /usr/lib/clap and processing a block, and as Qtractor's
+# plug-in scanner sees it,
 # the packaged LV2 bundle through the LV2 tools, the packaged qrv-render rendering a file with
 # the packaged VST3 it finds beside itself, and the files a desktop install expects.
 # BUILD_DIR is a Release build with the host-level tests and qrv-demo built.
@@ -42,6 +43,7 @@ clap_check="$build_dir/test-output/package/clap-load-check"
 mkdir -p "$(dirname "$clap_check")"
 cc -std=c11 -O1 -I"$here/.deps/clap/include" "$here/tests/package/clap-load-check.c" -o "$clap_check" -ldl
 "$clap_check" "$root/usr/lib/clap/QRV-HMX07.clap"
+"$here/tests/qtractor/check-qtractor-scan.sh" "$root/usr/lib/clap/QRV-HMX07.clap"
 
 # The packaged renderer, given no --plugin, uses the VST3 installed beside it.
 work="$build_dir/test-output/package"
