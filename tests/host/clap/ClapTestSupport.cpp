@@ -248,6 +248,25 @@ std::string firstDifference (const Render& a, const Render& b)
     return {};
 }
 
+std::string stateDifference (const std::vector<unsigned char>& a, const std::vector<unsigned char>& b)
+{
+    if (a == b)
+        return {};
+    size_t at = 0;
+    while (at < a.size() && at < b.size() && a[at] == b[at])
+        ++at;
+    auto excerpt = [at] (const std::vector<unsigned char>& x)
+    {
+        const size_t from = at > 40 ? at - 40 : 0;
+        std::string text;
+        for (size_t i = from; i < std::min (x.size(), at + 80); ++i)
+            text += x[i] >= 32 && x[i] < 127 ? (char) x[i] : '.';
+        return text;
+    };
+    return "sizes " + std::to_string (a.size()) + " and " + std::to_string (b.size()) + ", first difference at byte "
+           + std::to_string (at) + ":\n  " + excerpt (a) + "\n  " + excerpt (b);
+}
+
 juce::MemoryBlock vst3HostState (const std::vector<unsigned char>& componentState)
 {
     juce::XmlElement head ("VST3PluginState");

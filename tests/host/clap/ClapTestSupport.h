@@ -86,6 +86,10 @@ Render renderVst3 (const Script& script);
 /** Empty when the two renders are equal bit for bit; else where they first differ. */
 std::string firstDifference (const Render& a, const Render& b);
 
+/** Empty when two states are the same bytes; else both as text from a little before where they
+    first differ. */
+std::string stateDifference (const std::vector<unsigned char>& a, const std::vector<unsigned char>& b);
+
 /** Settings and state: the VST3's component state for the same state, as JUCE's hosting wraps it. */
 juce::MemoryBlock vst3HostState (const std::vector<unsigned char>& componentState);
 std::vector<unsigned char> vst3ComponentState (juce::AudioPluginInstance& plugin);

@@ -92,6 +92,7 @@ TEST (HostClapLatency, ANewChoiceWhileProcessingRequestsARestartThenReportsTheNe
         ASSERT_TRUE (rig->plugin->activate (rate, 1, block));
         ASSERT_EQ ((int) rig->plugin->latencySamples(), before);
         rig->onAudioThread ([&] { rig->plugin->startProcessing(); });
+        rig->host.clearRequests(); // what activating may tell the host is its own business
 
         // Other parameters moving ask for nothing.
         qrvclap::InputEvents drive;

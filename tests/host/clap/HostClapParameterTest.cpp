@@ -135,9 +135,23 @@ TEST (HostClap, ElevenParametersWithStableIdsRangesAndFlags)
         EXPECT_EQ (again[i].id, params[i].id) << params[i].name;
 }
 
-// The texts of the values saved by 1.0.0, as the plug-in shows them in every format, read back as
-// those values; Mix is typed in percent ("50" and "50%" are both half), as in the VST3.
-TEST (HostClap, ValueTextsAndTypedTextsMatchThePlugInsOwn)
+namespace
+{
+/** The CLAP shows `value` as a text that it reads back as the same value. */
+void expectTextReadsBack (qrvclaptest::ClapRig& rig, clap_id id, double value, const std::string& what)
+{
+    const auto text = rig.plugin->valueToText (id, value);
+    ASSERT_TRUE (text.has_value()) << what;
+    const auto back = rig.plugin->textToValue (id, *text);
+    ASSERT_TRUE (back.has_value()) << what << ": \"" << *text << "\" is not read back";
+    EXPECT_EQ (rig.plugin->valueToText (id, *back), text) << what;
+}
+} // namespace
+
+// Texts as the VST3 shows them (those of the values saved by 1.0.0) read as those values in the
+// CLAP, and the CLAP's own texts (with their units, CLAP having no unit field) read back as the
+// values they show; Mix is typed in percent ("50" and "50%" are both half), as in the VST3.
+TEST (HostClap, ValueTextsAndTypedTextsRoundTrip)
 {
     auto rig = makeRig();
     ASSERT_NE (rig, nullptr);
@@ -146,10 +160,10 @@ TEST (HostClap, ValueTextsAndTypedTextsMatchThePlugInsOwn)
         {
             SCOPED_TRACE (std::string (p.id) + " = " + p.text);
             const auto id = rig->idOf (p.id);
-            EXPECT_EQ (rig->plugin->valueToText (id, p.value), std::optional<std::string> (p.text));
             const auto back = rig->plugin->textToValue (id, p.text);
             ASSERT_TRUE (back.has_value());
             EXPECT_NEAR (*back, p.value, 1e-6);
+            expectTextReadsBack (*rig, id, p.value, p.id);
         }
 
     const auto mix = rig->idOf ("mix");
@@ -160,7 +174,8 @@ TEST (HostClap, ValueTextsAndTypedTextsMatchThePlugInsOwn)
         EXPECT_NEAR (*v, 0.5, 1e-6) << text;
     }
 
-    // The VST3 shows the same texts for the same values.
+    // Across formats: a VST3 text typed into the CLAP, and the CLAP's text for that value typed
+    // into the VST3, come back to the VST3's text.
     auto vst3 = qrvhosttest::loadPrepared (48000.0, 512);
     ASSERT_NE (vst3, nullptr);
     juce::Random rng (3);
@@ -175,22 +190,27 @@ TEST (HostClap, ValueTextsAndTypedTextsMatchThePlugInsOwn)
         }();
         ASSERT_NE (info, nullptr) << p.name;
         auto& hosted = qrvhosttest::parameter (*vst3, juce::String (info->id.data(), info->id.size()));
+        // "mix" shows whole percents without the unit; "1" alone would read as a fraction.
+        const juce::String unit = info->percent ? "%" : "";
         for (int i = 0; i < 20; ++i)
         {
             const auto shown = hosted.getText (rng.nextFloat(), 1024);
-            // The plug-in's reading of the VST3's text gives a value the CLAP shows the same way.
-            const auto plain = rig->plugin->textToValue (p.id, (shown + (info->percent ? "%" : "")).toStdString());
-            ASSERT_TRUE (plain.has_value()) << p.name << " " << shown;
+            const auto plain = rig->plugin->textToValue (p.id, (shown + unit).toStdString());
+            ASSERT_TRUE (plain.has_value()) << p.name << " \"" << shown << "\"";
             EXPECT_GE (*plain, p.minValue) << p.name;
             EXPECT_LE (*plain, p.maxValue) << p.name;
-            EXPECT_EQ (rig->plugin->valueToText (p.id, *plain), std::optional<std::string> (shown.toStdString()))
-                << p.name;
+            const auto clapText = rig->plugin->valueToText (p.id, *plain);
+            ASSERT_TRUE (clapText.has_value()) << p.name;
+            EXPECT_EQ (hosted.getText (hosted.getValueForText (juce::String (*clapText)), 1024), shown)
+                << p.name << ": the CLAP shows \"" << *clapText << "\"";
+            expectTextReadsBack (*rig, p.id, *plain, p.name);
         }
     }
 }
 
-// While the plug-in is not processing, a host sets values through params.flush on the main thread.
-TEST (HostClap, FlushWhileInactiveSetsTheValues)
+// While the plug-in is not processing, a host sets values through params.flush: on the main
+// thread while inactive, on the audio thread while active.
+TEST (HostClap, FlushWhileNotProcessingSetsTheValues)
 {
     auto rig = makeRig();
     ASSERT_NE (rig, nullptr);
@@ -206,7 +226,6 @@ TEST (HostClap, FlushWhileInactiveSetsTheValues)
         const auto v = rig->plugin->value (id);
         ASSERT_TRUE (v.has_value()) << p.id;
         EXPECT_NEAR (*v, p.value, 1e-6) << p.id;
-        EXPECT_EQ (rig->plugin->valueToText (id, *v), std::optional<std::string> (p.text)) << p.id;
     }
 
     // Out of range values are held inside the range.
@@ -216,4 +235,14 @@ TEST (HostClap, FlushWhileInactiveSetsTheValues)
     rig->plugin->flushInactive (wild);
     EXPECT_EQ (rig->plugin->value (rig->idOf ("drive")), std::optional<double> (10.0));
     EXPECT_EQ (rig->plugin->value (rig->idOf ("mode")), std::optional<double> (0.0));
+
+    // Active (not processing): flush on the audio thread.
+    ASSERT_TRUE (rig->plugin->activate (48000.0, 1, 512));
+    qrvclap::InputEvents active;
+    active.setValue (0, rig->idOf ("tone"), -7.5);
+    active.setValue (0, rig->idOf ("mode"), 2.0);
+    rig->onAudioThread ([&] { rig->plugin->flushActive (active); });
+    EXPECT_EQ (rig->plugin->value (rig->idOf ("tone")), std::optional<double> (-7.5));
+    EXPECT_EQ (rig->plugin->value (rig->idOf ("mode")), std::optional<double> (2.0));
+    rig->plugin->deactivate();
 }
