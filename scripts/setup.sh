@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Installs everything the build needs on a Debian 12 machine. Idempotent.
 #  - Debian 12 build packages (apt, as root or through sudo), with the LV2 checkers (sordi's
-#    sord_validate, the LV2 schemas of lv2-dev, lilv-utils), lintian for the package, and Ardour 7
-#    with jemalloc for the render check in a real host (tests/ardour)
+#    sord_validate, the LV2 schemas of lv2-dev, lilv-utils), lintian for the package, Ardour 7
+#    with jemalloc for the render check in a real host (tests/ardour), and Qtractor, whose plug-in
+#    scanner the package check runs on the CLAP plug-in (tests/qtractor)
 #  - JUCE 8 module sources + CMake API from Debian 13 ("trixie") packages, fetched with a
 #    private apt configuration (the machine's own sources are never touched) and unpacked
 #    into a cache folder (default: <repo>/.deps, ignored by git).
@@ -20,7 +21,7 @@ packages=(build-essential cmake ninja-build pkg-config zlib1g-dev libpng-dev lib
           libfreetype-dev libfontconfig-dev libx11-dev libxext-dev libxrandr-dev
           libxinerama-dev libxcursor-dev libxrender-dev libasound2-dev libgtest-dev
           clang libclang-rt-14-dev lld ccache xvfb xauth imagemagick xdotool debian-archive-keyring
-          sordi lv2-dev lilv-utils lintian ardour libjemalloc2)
+          sordi lv2-dev lilv-utils lintian ardour libjemalloc2 qtractor)
 
 missing=()
 for p in "${packages[@]}"; do

@@ -69,6 +69,7 @@ void ClapEditorWindow::fitToEditor()
         return;
 
     setSize (bounds.getWidth(), bounds.getHeight());
-    if (onResize)
+    // Before it is embedded, the host asks for the size itself (get_size).
+    if (onResize && isOnDesktop())
         onResize (getWidth(), getHeight());
 }

@@ -10,6 +10,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <optional>
 
 namespace juce::detail
 {
@@ -231,7 +232,8 @@ bool ClapPlugin::activate (double sampleRate, std::uint32_t, std::uint32_t maxFr
     active = true;
     latencyChangePending = false;
 
-    const auto newLatency = (std::uint32_t) std::max (0, processor->getLatencySamples());
+    currentLatency = std::max (0, processor->getLatencySamples());
+    const auto newLatency = (std::uint32_t) currentLatency.load();
     if (newLatency != reportedLatency)
     {
         reportedLatency = newLatency;
@@ -276,8 +278,9 @@ const void* ClapPlugin::getExtension (const char* id) const
 clap_process_status ClapPlugin::process (const clap_process_t& p)
 {
     // A host that processes on its main thread (offline): the values it sends are not the editor's.
-    const bool onMessageThread = juce::MessageManager::existsAndIsCurrentThread();
-    const juce::ScopedValueSetter<bool> applying (applyingOnMainThread, onMessageThread || applyingOnMainThread);
+    std::optional<juce::ScopedValueSetter<bool>> applying;
+    if (juce::MessageManager::existsAndIsCurrentThread())
+        applying.emplace (applyingOnMainThread, true);
 
     sendQueuedChanges (p.out_events);
 
@@ -376,7 +379,9 @@ void ClapPlugin::flush (const clap_input_events_t* in, const clap_output_events_
     if (fromMainThread && ! onMainThreadCheck ("clap_plugin_params.flush"))
         return;
 
-    const juce::ScopedValueSetter<bool> applying (applyingOnMainThread, fromMainThread || applyingOnMainThread);
+    std::optional<juce::ScopedValueSetter<bool>> applying;
+    if (fromMainThread)
+        applying.emplace (applyingOnMainThread, true);
     if (in != nullptr)
         for (std::uint32_t i = 0, n = in->size (in); i < n; ++i)
             if (const auto* event = in->get (in, i); event != nullptr)
@@ -403,11 +408,12 @@ void ClapPlugin::queueChange (std::uint16_t type, int index, float plainValue)
 
 void ClapPlugin::sendQueuedChanges (const clap_output_events_t* out)
 {
+    if (out == nullptr || out->try_push == nullptr)
+        return; // kept for a call with somewhere to send them
+
     const auto scope = queueFifo.read (queueFifo.getNumReady());
-    auto send = [this, out] (const QueuedChange& change)
+    auto send = [out] (const QueuedChange& change)
     {
-        if (out == nullptr || out->try_push == nullptr)
-            return;
         const auto id = ClapParameterIds::idOf (parameterTable[(size_t) change.index]);
         if (change.type == CLAP_EVENT_PARAM_VALUE)
         {
@@ -475,7 +481,8 @@ void ClapPlugin::audioProcessorChanged (juce::AudioProcessor*, const ChangeDetai
 {
     if (details.latencyChanged && active)
     {
-        // Usually on the audio thread, inside process(): only a flag and a thread-safe request.
+        // Usually on the audio thread, inside process(): only atomics and a thread-safe request.
+        currentLatency = std::max (0, processor->getLatencySamples());
         latencyChangePending = true;
         host.request_callback (&host);
     }
@@ -578,7 +585,7 @@ std::uint32_t ClapPlugin::latency() const
 {
     if (! onMainThreadCheck ("clap_plugin_latency.get"))
         return reportedLatency;
-    return (std::uint32_t) std::max (0, processor->getLatencySamples());
+    return (std::uint32_t) currentLatency.load();
 }
 
 //==============================================================================

@@ -114,7 +114,9 @@ private:
     std::unique_ptr<ClapEditorWindow> editorWindow;
 
     std::atomic<bool> active{ false };
+    /** The latency last reported to the host (main thread) and the processor's own (any thread). */
     std::uint32_t reportedLatency = 0;
+    std::atomic<int> currentLatency{ 0 };
     std::atomic<bool> latencyChangePending{ false };
     /** Set while the main thread applies a state or host values: those changes are not the
         editor's and go back to the host as a rescan, not as events. */

@@ -3,6 +3,8 @@
 # Unpacks the Debian package into a scratch root (dpkg -x) and checks what it installs, from
 # there: both plug-ins loaded by the host-level tests (identity, parameter table, latency, state,
 # automation, bypass and bit-identical renders of the packaged LV2 against the packaged VST3),
+# the packaged CLAP plug-in loaded from /usr/lib/clap and processing a block, and as Qtractor's
+# plug-in scanner sees it,
 # the packaged LV2 bundle through the LV2 tools, the packaged qrv-render rendering a file with
 # the packaged VST3 it finds beside itself, and the files a desktop install expects.
 # BUILD_DIR is a Release build with the host-level tests and qrv-demo built.
@@ -24,7 +26,7 @@ mkdir -p "$HOME"
 
 for f in usr/lib/vst3/QRV-HMX07.vst3/Contents/x86_64-linux/QRV-HMX07.so \
          usr/lib/vst3/QRV-HMX07.vst3/Contents/Resources/moduleinfo.json \
-         usr/lib/lv2/QRV-HMX07.lv2/manifest.ttl usr/lib/lv2/QRV-HMX07.lv2/dsp.ttl \
+         usr/lib/lv2/QRV-HMX07.lv2/manifest.ttl usr/lib/lv2/QRV-HMX07.lv2/dsp.ttl usr/lib/clap/QRV-HMX07.clap \
          usr/bin/qrv-hmx07 usr/bin/qrv-render usr/share/applications/qrv-hmx07.desktop \
          usr/share/icons/hicolor/scalable/apps/qrv-hmx07.svg usr/share/doc/qrv-hmx07/copyright \
          usr/share/doc/qrv-hmx07/OFL-Cinzel.txt usr/share/doc/qrv-hmx07/OFL-BebasNeue.txt; do
@@ -35,6 +37,13 @@ done
 
 QRV_TEST_VST3_BUNDLE="$root/usr/lib/vst3/QRV-HMX07.vst3" QRV_TEST_LV2_BUNDLE="$root/usr/lib/lv2/QRV-HMX07.lv2" \
     "$build_dir/tests/qrv_host_tests" --gtest_brief=1 --gtest_filter='HostSmoke.*:HostLv2.*'
+
+# The packaged CLAP plug-in, loaded as a host loads it (dlopen, clap_entry, the factory).
+clap_check="$build_dir/test-output/package/clap-load-check"
+mkdir -p "$(dirname "$clap_check")"
+cc -std=c11 -O1 -I"$here/.deps/clap/include" "$here/tests/package/clap-load-check.c" -o "$clap_check" -ldl
+"$clap_check" "$root/usr/lib/clap/QRV-HMX07.clap"
+"$here/tests/qtractor/check-qtractor-scan.sh" "$root/usr/lib/clap/QRV-HMX07.clap"
 
 # The packaged renderer, given no --plugin, uses the VST3 installed beside it.
 work="$build_dir/test-output/package"
