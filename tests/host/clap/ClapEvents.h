@@ -24,8 +24,8 @@ public:
         { return (std::uint32_t) static_cast<const InputEvents*> (l->ctx)->events.size(); };
         list.get = [] (const clap_input_events_t* l, std::uint32_t index) -> const clap_event_header_t*
         {
-            const auto& events = static_cast<const InputEvents*> (l->ctx)->events;
-            return index < events.size() ? &events[index].header : nullptr;
+            const auto& stored = static_cast<const InputEvents*> (l->ctx)->events;
+            return index < stored.size() ? &stored[index].header : nullptr;
         };
     }
     InputEvents (const InputEvents&) = delete;
