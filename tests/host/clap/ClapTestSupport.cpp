@@ -2,6 +2,7 @@
 #include "plugin/ParameterModel.h"
 
 #include <cstdlib>
+#include <map>
 #include <cstring>
 #include <sstream>
 
@@ -88,7 +89,7 @@ void reserve (Render& r, const Script& script)
 }
 } // namespace
 
-Render renderClap (const Script& script)
+Render renderClap (const Script& script, bool inPlace)
 {
     Render result;
     auto rig = makeRig();
@@ -99,9 +100,13 @@ Render renderClap (const Script& script)
     }
     auto& plugin = *rig->plugin;
 
+    std::map<clap_id, void*> cookies;
+    for (const auto& p : plugin.paramInfos())
+        cookies[p.id] = p.cookie;
+
     qrvclap::InputEvents before;
     for (const auto& c : script.before)
-        before.setValue (0, rig->idOf (c.id), rig->plainFromText (c.id, c.text));
+        before.setValue (0, rig->idOf (c.id), rig->plainFromText (c.id, c.text), cookies[rig->idOf (c.id)]);
     plugin.flushInactive (before);
 
     // Every block's events, made on the main thread.
@@ -110,7 +115,8 @@ Render renderClap (const Script& script)
     {
         events.push_back (std::make_unique<qrvclap::InputEvents>());
         for (const auto& c : b.changes)
-            events.back()->setValue (c.time, rig->idOf (c.id), rig->plainFromText (c.id, c.text));
+            events.back()->setValue (c.time, rig->idOf (c.id), rig->plainFromText (c.id, c.text),
+                                     cookies[rig->idOf (c.id)]);
     }
 
     if (! plugin.activate (script.sampleRate, 1, script.maxBlock))

@@ -77,7 +77,9 @@ struct Render
     std::string problem;
 };
 
-Render renderClap (const Script& script);
+/** The CLAP render, with separate input and output buffers or (`inPlace`, which the plug-in's
+    ports allow) one buffer for both; parameter events carry the cookies get_info gave. */
+Render renderClap (const Script& script, bool inPlace = false);
 
 /** The same through the VST3: a block is split at its changes' positions, each change set
     between the parts (a block boundary at its sample). */

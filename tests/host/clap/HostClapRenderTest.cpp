@@ -17,6 +17,7 @@ std::vector<Block> steadyBlocks (int count, std::uint32_t frames)
     return std::vector<Block> ((size_t) count, Block{ frames, {} });
 }
 
+/** The CLAP's render equals the VST3's, with separate buffers and processing in place. */
 void expectSameRender (const Script& script, const std::string& what)
 {
     const auto clap = renderClap (script);
@@ -25,6 +26,7 @@ void expectSameRender (const Script& script, const std::string& what)
     ASSERT_EQ (vst3.problem, "") << what;
     ASSERT_FALSE (clap.left.empty()) << what;
     EXPECT_EQ (firstDifference (clap, vst3), "") << what;
+    EXPECT_EQ (firstDifference (renderClap (script, true), vst3), "") << what << ", in place";
     float loudest = 0.0f;
     for (const float x : clap.left)
         loudest = std::max (loudest, std::abs (x));
