@@ -263,9 +263,14 @@ int main (int argc, char** argv)
         std::cerr << "a load failed\n";
         return 1;
     }
-    std::printf ("Load, module and first activated instance, fresh process (wall ms, median of %d):\n", options.loads);
-    std::printf ("  VST3 %8.1f   CLAP %8.1f   CLAP/VST3 %.2f\n\n", median (vst3Loads), median (clapLoads),
-                 median (clapLoads) / median (vst3Loads));
+    auto lowest = [] (const std::vector<double>& v) { return *std::min_element (v.begin(), v.end()); };
+    auto highest = [] (const std::vector<double>& v) { return *std::max_element (v.begin(), v.end()); };
+    std::printf ("Load, module and first activated instance, fresh process (wall ms over %d loads):\n", options.loads);
+    std::printf ("  %-5s %8s %8s %8s\n", "", "median", "lowest", "highest");
+    std::printf ("  %-5s %8.1f %8.1f %8.1f   (JUCE's VST3 hosting makes one instance to describe the plug-in,\n",
+                 "VST3", median (vst3Loads), lowest (vst3Loads), highest (vst3Loads));
+    std::printf ("  %-5s %8.1f %8.1f %8.1f    then the one it uses)\n\n", "CLAP", median (clapLoads),
+                 lowest (clapLoads), highest (clapLoads));
 
     std::printf ("Process call, thread CPU us per block at 48 kHz (median of %d runs of %.1f s):\n", options.repeats,
                  options.seconds);
