@@ -92,7 +92,9 @@ std::string firstDifference (const Render& a, const Render& b);
     first differ. */
 std::string stateDifference (const std::vector<unsigned char>& a, const std::vector<unsigned char>& b);
 
-/** Settings and state: the VST3's component state for the same state, as JUCE's hosting wraps it. */
+/** A host state for JUCE's VST3 hosting (setStateInformation) holding this component state. */
 juce::MemoryBlock vst3HostState (const std::vector<unsigned char>& componentState);
+
+/** The VST3's component state, out of the host state JUCE's hosting saves. */
 std::vector<unsigned char> vst3ComponentState (juce::AudioPluginInstance& plugin);
 } // namespace qrvclaptest
