@@ -277,6 +277,9 @@ const void* ClapPlugin::getExtension (const char* id) const
 //==============================================================================
 clap_process_status ClapPlugin::process (const clap_process_t& p)
 {
+    if (! active)
+        return CLAP_PROCESS_ERROR;
+
     // A host that processes on its main thread (offline): the values it sends are not the editor's.
     std::optional<juce::ScopedValueSetter<bool>> applying;
     if (juce::MessageManager::existsAndIsCurrentThread())
@@ -376,7 +379,7 @@ void ClapPlugin::setFromHost (int index, double plainValue)
 void ClapPlugin::flush (const clap_input_events_t* in, const clap_output_events_t* out)
 {
     const bool fromMainThread = ! active;
-    if (fromMainThread && ! onMainThreadCheck ("clap_plugin_params.flush"))
+    if (processor == nullptr || (fromMainThread && ! onMainThreadCheck ("clap_plugin_params.flush")))
         return;
 
     std::optional<juce::ScopedValueSetter<bool>> applying;
@@ -517,7 +520,7 @@ bool ClapPlugin::getParameterInfo (std::uint32_t index, clap_param_info_t& info)
 bool ClapPlugin::getParameterValue (clap_id id, double& value) const
 {
     const int index = ClapParameterIds::indexOf (id);
-    if (index < 0 || ! onMainThreadCheck ("clap_plugin_params.get_value"))
+    if (index < 0 || processor == nullptr || ! onMainThreadCheck ("clap_plugin_params.get_value"))
         return false;
     auto* parameter = parameters[(size_t) index];
     value = (double) parameter->convertFrom0to1 (parameter->getValue());
@@ -548,7 +551,7 @@ bool ClapPlugin::textToValue (clap_id id, const char* display, double& value) co
 //==============================================================================
 bool ClapPlugin::saveState (const clap_ostream_t& stream)
 {
-    if (! onMainThreadCheck ("clap_plugin_state.save"))
+    if (processor == nullptr || ! onMainThreadCheck ("clap_plugin_state.save"))
         return false;
     juce::MemoryBlock blob;
     processor->getStateInformation (blob);
@@ -557,7 +560,7 @@ bool ClapPlugin::saveState (const clap_ostream_t& stream)
 
 bool ClapPlugin::loadState (const clap_istream_t& stream)
 {
-    if (! onMainThreadCheck ("clap_plugin_state.load"))
+    if (processor == nullptr || ! onMainThreadCheck ("clap_plugin_state.load"))
         return false;
 
     // All of the stream first: a stream that fails half-way changes nothing.
