@@ -4,7 +4,6 @@ ClapEditorWindow::ClapEditorWindow (juce::AudioProcessor& p, std::function<void 
     : processor (p)
     , onResize (std::move (resized))
 {
-    setOpaque (true);
     editor.reset (processor.createEditorIfNeeded());
     if (editor != nullptr)
         addAndMakeVisible (*editor);

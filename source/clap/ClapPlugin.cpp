@@ -229,6 +229,7 @@ bool ClapPlugin::activate (double sampleRate, std::uint32_t, std::uint32_t maxFr
     processor->setRateAndBufferSizeDetails (sampleRate, (int) maxFrames);
     processor->prepareToPlay (sampleRate, (int) maxFrames);
     slice.setSize (2, 0);
+    monoScratch.setSize (2, (int) maxFrames);
     active = true;
     latencyChangePending = false;
 
@@ -345,8 +346,27 @@ void ClapPlugin::runSlice (const clap_process_t& p, std::uint32_t start, std::ui
             channels[ch] = destination;
     }
 
-    slice.setDataToReferTo (channels.data(), (int) numChannels, (int) length);
-    processor->processBlock (slice, noMidi);
+    if (numChannels == 2)
+    {
+        slice.setDataToReferTo (channels.data(), 2, (int) length);
+        processor->processBlock (slice, noMidi);
+        return;
+    }
+    if (numChannels == 0)
+        return;
+
+    // One channel: the processor runs stereo (its prepared layout) on two copies of it.
+    for (std::uint32_t done = 0; done < length;)
+    {
+        const auto n = std::min<std::uint32_t> (length - done, (std::uint32_t) monoScratch.getNumSamples());
+        float* mono = channels[0] + done;
+        monoScratch.copyFrom (0, 0, mono, (int) n);
+        monoScratch.copyFrom (1, 0, mono, (int) n);
+        slice.setDataToReferTo (monoScratch.getArrayOfWritePointers(), 2, (int) n);
+        processor->processBlock (slice, noMidi);
+        std::memcpy (mono, monoScratch.getReadPointer (0), n * sizeof (float));
+        done += n;
+    }
 }
 
 void ClapPlugin::applyEvent (const clap_event_header_t& event)

@@ -134,6 +134,8 @@ private:
     std::array<QueuedChange, queueSize> queue{};
 
     juce::AudioBuffer<float> slice;
+    /** A host's single channel, twice, for the processor's stereo layout; sized in activate. */
+    juce::AudioBuffer<float> monoScratch;
     juce::MidiBuffer noMidi;
 
     JUCE_DECLARE_NON_COPYABLE (ClapPlugin)
