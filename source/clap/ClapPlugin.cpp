@@ -163,6 +163,7 @@ bool ClapPlugin::init()
 
     juceInitialiser = std::make_unique<juce::ScopedJuceInitialiser_GUI>();
     juce::MessageManager::getInstance()->setCurrentThreadAsMessageThread();
+    mainThread = juce::Thread::getCurrentThreadId();
 
     processor = std::make_unique<QRVHmx07AudioProcessor>();
     const auto& all = processor->getParameters();
@@ -283,7 +284,7 @@ clap_process_status ClapPlugin::process (const clap_process_t& p)
 
     // A host that processes on its main thread (offline): the values it sends are not the editor's.
     std::optional<juce::ScopedValueSetter<bool>> applying;
-    if (juce::MessageManager::existsAndIsCurrentThread())
+    if (isOnMainThread())
         applying.emplace (applyingOnMainThread, true);
 
     sendQueuedChanges (p.out_events);
@@ -481,7 +482,7 @@ int tableIndexOf (const std::array<juce::RangedAudioParameter*, numParams>& para
 void ClapPlugin::audioProcessorParameterChanged (juce::AudioProcessor*, int processorIndex, float normalised)
 {
     // Only the editor's changes (message thread, not while we apply the host's) go to the host.
-    if (applyingOnMainThread || ! juce::MessageManager::existsAndIsCurrentThread())
+    if (applyingOnMainThread || ! isOnMainThread())
         return;
     const int index = tableIndexOf (parameters, processor->getParameters(), processorIndex);
     if (index >= 0)
@@ -509,7 +510,7 @@ void ClapPlugin::audioProcessorChanged (juce::AudioProcessor*, const ChangeDetai
         latencyChangePending = true;
         host.request_callback (&host);
     }
-    if (details.nonParameterStateChanged && juce::MessageManager::existsAndIsCurrentThread() && hostState != nullptr
+    if (details.nonParameterStateChanged && isOnMainThread() && hostState != nullptr
         && hostState->mark_dirty != nullptr)
         hostState->mark_dirty (&host);
 }

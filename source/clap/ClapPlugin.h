@@ -103,6 +103,13 @@ private:
     const clap_host_latency_t* hostLatency = nullptr;
     const clap_host_state_t* hostState = nullptr;
     const clap_host_thread_check_t* hostThreadCheck = nullptr;
+    /** The host's main thread (where init() runs, and JUCE's message thread): compared with the
+        calling thread without a lock, so the audio thread may ask too. */
+    juce::Thread::ThreadID mainThread = nullptr;
+    bool isOnMainThread() const noexcept
+    {
+        return mainThread != nullptr && juce::Thread::getCurrentThreadId() == mainThread;
+    }
     const clap_host_timer_support_t* hostTimers = nullptr;
     const clap_host_gui_t* hostGui = nullptr;
     clap_id pumpTimer = CLAP_INVALID_ID;

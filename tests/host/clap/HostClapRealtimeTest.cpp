@@ -137,10 +137,8 @@ TEST (HostClapRealtime, ProcessAndFlushNeitherAllocateNorWaitWithParametersMovin
 }
 
 // The only lock allowed is the framework's own around a parameter's listeners (the VST3 takes it
-// too), not one taken by a listener. Out of the default run while the adapter asks the framework which thread it is on
-// in every process call and parameter change (MessageManager::existsAndIsCurrentThread locks a mutex): run it with
-// --gtest_also_run_disabled_tests.
-TEST (HostClapRealtime, DISABLED_ProcessAndFlushTakeNoLockOfTheirOwn)
+// too), not one taken by a listener or by the adapter.
+TEST (HostClapRealtime, ProcessAndFlushTakeNoLockOfTheirOwn)
 {
     if (! qrvtest::realtimeChecksAvailable())
         GTEST_SKIP() << "allocation interception is unavailable in sanitizer builds";
@@ -151,8 +149,7 @@ TEST (HostClapRealtime, DISABLED_ProcessAndFlushTakeNoLockOfTheirOwn)
         const auto recorded = recordAudioThread (os);
         std::vector<qrvtest::RecordedCall> own;
         for (const auto& call : recorded.calls)
-            if (qrvtest::callSite (call).find ("AudioProcessorParameter::sendValueChangedMessageToListeners")
-                == std::string::npos)
+            if (! qrvtest::callPassesThrough (call, "AudioProcessorParameter::sendValueChangedMessageToListeners"))
                 own.push_back (call);
         EXPECT_TRUE (own.empty()) << own.size() << " locks and other calls outside the parameter listeners:\n"
                                   << describe (own);
