@@ -3,9 +3,9 @@
 # Unpacks the Debian package into a scratch root (dpkg -x) and checks what it installs, from
 # there: both plug-ins loaded by the host-level tests (identity, parameter table, latency, state,
 # automation, bypass and bit-identical renders of the packaged LV2 against the packaged VST3),
-# the packaged CLAP plug-in loaded from /usr/lib/clap and processing a block, and as Qtractor's
-# plug-in scanner sees it,
-# the packaged LV2 bundle through the LV2 tools, the packaged qrv-render rendering a file with
+# the packaged CLAP plug-in loaded from /usr/lib/clap (processing a block, then through the
+# tests' CLAP host: descriptor, parameters, renders against the packaged VST3, state) and as
+# Qtractor's plug-in scanner sees it, the packaged LV2 bundle through the LV2 tools, the packaged qrv-render rendering a file with
 # the packaged VST3 it finds beside itself, and the files a desktop install expects.
 # BUILD_DIR is a Release build with the host-level tests and qrv-demo built.
 set -euo pipefail
@@ -44,6 +44,11 @@ clap_check="$build_dir/test-output/package/clap-load-check"
 mkdir -p "$(dirname "$clap_check")"
 cc -std=c11 -O1 -I"$here/.deps/clap/include" "$here/tests/package/clap-load-check.c" -o "$clap_check" -ldl
 "$clap_check" "$root/usr/lib/clap/QRV-HMX07.clap"
+# And through the tests' CLAP host: its descriptor, parameters, renders (against the packaged
+# VST3) and state.
+QRV_TEST_CLAP_PLUGIN="$root/usr/lib/clap/QRV-HMX07.clap" QRV_TEST_VST3_BUNDLE="$root/usr/lib/vst3/QRV-HMX07.vst3" \
+    "$here/tests/guards/run-gtest-filtered.sh" "$build_dir/tests/qrv_host_tests" \
+    'HostClap.*:HostClapRender.*:HostClapState.*' --gtest_brief=1
 "$here/tests/qtractor/check-qtractor-scan.sh" "$root/usr/lib/clap/QRV-HMX07.clap"
 
 # The packaged renderer, given no --plugin, uses the VST3 installed beside it.
