@@ -44,9 +44,10 @@ QRVHmx07AudioProcessor::QRVHmx07AudioProcessor()
         parameterValues[i] = apvts.getRawParameterValue (ParameterText::idOf (parameterTable[i]));
     bypassParameter = dynamic_cast<juce::AudioParameterBool*> (apvts.getParameter (ParamIDs::bypass));
     vst3Extension = makeMonitorExtension ([this] (ListenMode mode) { setListenMode (mode); });
+    startTimer (latencyPollMs);
 }
 
-QRVHmx07AudioProcessor::~QRVHmx07AudioProcessor() = default;
+QRVHmx07AudioProcessor::~QRVHmx07AudioProcessor() { stopTimer(); }
 
 juce::AudioProcessorValueTreeState::ParameterLayout QRVHmx07AudioProcessor::createParameterLayout()
 {
@@ -76,11 +77,6 @@ bool QRVHmx07AudioProcessor::isBusesLayoutSupported (const BusesLayout& layouts)
     return layouts.getMainInputChannelSet() == out;
 }
 
-int QRVHmx07AudioProcessor::readOversamplingIndex() const noexcept
-{
-    return (int) parameterValues[(size_t) Param::oversampling]->load();
-}
-
 SaturationParameters QRVHmx07AudioProcessor::readParameters() const noexcept
 {
     ParameterValues values;
@@ -99,9 +95,11 @@ void QRVHmx07AudioProcessor::prepareToPlay (double sampleRate, int maximumExpect
     engine.setMonitoring ({ listenMode.load(), comparing.load() });
     engine.prepare (sampleRate, maximumExpectedSamplesPerBlock, numChannels);
     analysisFeed.prepare (sampleRate, maximumExpectedSamplesPerBlock);
-    lastOversamplingIndex = readOversamplingIndex();
-    setLatencySamples (engine.getLatencySamples());
+    engineLatency.store (engine.getLatencySamples());
+    reportLatency();
 }
+
+void QRVHmx07AudioProcessor::reportLatency() { setLatencySamples (engineLatency.load()); }
 
 void QRVHmx07AudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
 {
@@ -128,12 +126,7 @@ void QRVHmx07AudioProcessor::process (juce::AudioBuffer<float>& buffer, bool byp
     auto snapshot = readParameters();
     snapshot.bypass = bypassed;
     engine.setParameters (snapshot);
-
-    if (! bypassed && snapshot.oversamplingIndex != lastOversamplingIndex)
-    {
-        lastOversamplingIndex = snapshot.oversamplingIndex;
-        setLatencySamples (engine.getLatencySamples());
-    }
+    engineLatency.store (engine.getLatencySamples(), std::memory_order_relaxed);
 
     engine.setMonitoring ({ listenMode.load(), comparing.load() });
     engine.process (buffer);
