@@ -95,6 +95,7 @@ void QRVHmx07AudioProcessor::prepareToPlay (double sampleRate, int maximumExpect
     engine.setMonitoring ({ listenMode.load(), comparing.load() });
     engine.prepare (sampleRate, maximumExpectedSamplesPerBlock, numChannels);
     analysisFeed.prepare (sampleRate, maximumExpectedSamplesPerBlock);
+    prepared = true;
     engineLatency.store (engine.getLatencySamples());
     reportLatency();
 }
@@ -116,8 +117,13 @@ void QRVHmx07AudioProcessor::process (juce::AudioBuffer<float>& buffer, bool byp
     juce::ScopedNoDenormals noDenormals;
 
     const int numSamples = buffer.getNumSamples();
-    for (int ch = getTotalNumInputChannels(); ch < getTotalNumOutputChannels(); ++ch)
+    for (int ch = getTotalNumInputChannels(); ch < juce::jmin (getTotalNumOutputChannels(), buffer.getNumChannels());
+         ++ch)
         buffer.clear (ch, 0, numSamples);
+
+    // Nothing is sized before prepareToPlay: a host that processes first hears its input.
+    if (! prepared)
+        return;
 
     analysisFeed.measureLevels (buffer, true);
 

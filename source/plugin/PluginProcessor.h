@@ -92,6 +92,8 @@ public:
 private:
     /** The engine's latency, published by the audio thread for the message thread. */
     std::atomic<int> engineLatency{ 0 };
+    /** Set by prepareToPlay: a block before it is passed through untouched. */
+    bool prepared = false;
 
     std::atomic<ListenMode> listenMode{ ListenMode::out };
     std::atomic<bool> comparing{ false };

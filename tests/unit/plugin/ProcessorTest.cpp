@@ -382,3 +382,28 @@ TEST_F (ProcessorTest, MixZeroAtOneXIsBitExactThroughTheProcessor)
     }
 }
 
+// A host that processes before preparing (any channel count, any length) hears its input
+// unchanged: nothing is sized yet.
+TEST_F (ProcessorTest, BlockBeforePrepareToPlayPassesTheInputThrough)
+{
+    juce::Random rng (3);
+    for (int channels : { 1, 2, 3 })
+        for (int n : { 0, 1, 64, 4096 })
+            for (bool bypassCall : { false, true })
+            {
+                QRVHmx07AudioProcessor p;
+                juce::AudioBuffer<float> buffer (channels, n), input (channels, n);
+                for (int ch = 0; ch < channels; ++ch)
+                    for (int i = 0; i < n; ++i)
+                        input.setSample (ch, i, rng.nextFloat() * 2.0f - 1.0f);
+                buffer.makeCopyOf (input);
+                if (bypassCall)
+                    p.processBlockBypassed (buffer, midi);
+                else
+                    p.processBlock (buffer, midi);
+                for (int ch = 0; ch < channels; ++ch)
+                    for (int i = 0; i < n; ++i)
+                        ASSERT_EQ (buffer.getSample (ch, i), input.getSample (ch, i))
+                            << channels << " " << n << " " << ch;
+            }
+}
