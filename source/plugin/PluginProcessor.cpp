@@ -10,6 +10,7 @@
 #include "editor/PluginEditor.h"
 
 #include <cmath>
+#include <thread>
 
 namespace
 {
@@ -47,7 +48,23 @@ QRVHmx07AudioProcessor::QRVHmx07AudioProcessor()
     startTimer (latencyPollMs);
 }
 
-QRVHmx07AudioProcessor::~QRVHmx07AudioProcessor() { stopTimer(); }
+QRVHmx07AudioProcessor::~QRVHmx07AudioProcessor()
+{
+    // A host may destroy the processor on a thread other than the message thread (LV2 does): a
+    // poll already running there is waited for, and one about to start does nothing.
+    closing.store (true);
+    stopTimer();
+    while (polling.load())
+        std::this_thread::yield();
+}
+
+void QRVHmx07AudioProcessor::timerCallback()
+{
+    polling.store (true);
+    if (! closing.load())
+        reportLatency();
+    polling.store (false);
+}
 
 juce::AudioProcessorValueTreeState::ParameterLayout QRVHmx07AudioProcessor::createParameterLayout()
 {
@@ -100,7 +117,13 @@ void QRVHmx07AudioProcessor::prepareToPlay (double sampleRate, int maximumExpect
     reportLatency();
 }
 
-void QRVHmx07AudioProcessor::reportLatency() { setLatencySamples (engineLatency.load()); }
+void QRVHmx07AudioProcessor::reportLatency()
+{
+    // The timer and a host preparing on a thread of its own must not interleave: the timer could
+    // otherwise read the value from before the preparation and report it after it.
+    const juce::ScopedLock lock (latencyReportLock);
+    setLatencySamples (engineLatency.load());
+}
 
 void QRVHmx07AudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
 {

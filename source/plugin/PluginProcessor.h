@@ -78,7 +78,7 @@ public:
 private:
     SaturationParameters readParameters() const noexcept;
     void process (juce::AudioBuffer<float>& buffer, bool bypassed);
-    void timerCallback() override { reportLatency(); }
+    void timerCallback() override;
 
     /** The parameters' values in own units, in host order (parameterTable). */
     std::array<std::atomic<float>*, numParams> parameterValues{};
@@ -92,6 +92,9 @@ public:
 private:
     /** The engine's latency, published by the audio thread for the message thread. */
     std::atomic<int> engineLatency{ 0 };
+    /** Serialises reportLatency between the timer and prepareToPlay (never the audio thread). */
+    juce::CriticalSection latencyReportLock;
+    std::atomic<bool> polling{ false }, closing{ false };
     /** Set by prepareToPlay: a block before it is passed through untouched. */
     bool prepared = false;
 
