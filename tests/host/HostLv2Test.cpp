@@ -391,7 +391,7 @@ TEST (HostLv2, StateRoundTripRestoresParametersAndSound)
     reprepare (*restored, rate, block);
     const int blocks = scaled (40, 10);
     EXPECT_EQ (compareBits (render (*saved, {}, blocks), render (*restored, {}, blocks)), "");
-    EXPECT_EQ (restored->getLatencySamples(), saved->getLatencySamples());
+    EXPECT_EQ (reportedLatency (*restored), reportedLatency (*saved));
 }
 
 // The stored A/B slot is part of the session: a host state whose plug-in state holds one (B in use
