@@ -8,17 +8,15 @@ SpectrumAnalyser::SpectrumAnalyser() = default;
 
 void SpectrumAnalyser::prepare (double newSampleRate) noexcept
 {
-    sampleRate = newSampleRate;
+    preparedRate = newSampleRate;
     fifoIndex = 0;
-    fftBlockReady.store (false);
     std::fill (std::begin (fifo), std::end (fifo), 0.0f);
-    std::fill (std::begin (fftData), std::end (fftData), 0.0f);
-    std::fill (std::begin (results), std::end (results), 0.0f);
-    std::fill (std::begin (smoothedResults), std::end (smoothedResults), 0.0f);
-    std::fill (std::begin (bands), std::end (bands), 0.0f);
-    std::fill (std::begin (smoothedBands), std::end (smoothedBands), 0.0f);
+    sampleRate.store (newSampleRate);
     // About 0.34 per 33 ms display tick.
-    smoothing = 1.0f - std::exp (-0.41666669f);
+    smoothing.store (1.0f - std::exp (-0.41666669f));
+    // The display is cleared by the message thread, on its next update.
+    preparedGeneration = generation.load (std::memory_order_relaxed) + 1;
+    generation.store (preparedGeneration, std::memory_order_release);
 }
 
 void SpectrumAnalyser::push (const float* samples, int numSamples) noexcept
@@ -33,6 +31,8 @@ void SpectrumAnalyser::push (const float* samples, int numSamples) noexcept
             {
                 std::copy (std::begin (fifo), std::end (fifo), fftData);
                 std::fill (fftData + fftSize, fftData + 2 * fftSize, 0.0f);
+                blockGeneration = preparedGeneration;
+                blockRate = preparedRate;
                 fftBlockReady.store (true, std::memory_order_release);
             }
             fifoIndex = 0;
@@ -42,22 +42,34 @@ void SpectrumAnalyser::push (const float* samples, int numSamples) noexcept
 
 void SpectrumAnalyser::update() noexcept
 {
+    const int current = generation.load (std::memory_order_acquire);
+    if (current != shownGeneration)
+    {
+        shownGeneration = current;
+        std::fill (std::begin (results), std::end (results), 0.0f);
+        std::fill (std::begin (smoothedResults), std::end (smoothedResults), 0.0f);
+        std::fill (std::begin (bands), std::end (bands), 0.0f);
+        std::fill (std::begin (smoothedBands), std::end (smoothedBands), 0.0f);
+    }
+
     if (fftBlockReady.load (std::memory_order_acquire))
     {
-        analyse();
+        if (blockGeneration == current)
+            analyse();
         fftBlockReady.store (false, std::memory_order_release);
     }
 
+    const float k = smoothing.load (std::memory_order_relaxed);
     smoothedResults[fundamentalHz] = results[fundamentalHz];
     for (int r = 0; r < numResults; ++r)
         if (r != fundamentalHz)
-            smoothedResults[r] += (results[r] - smoothedResults[r]) * smoothing;
+            smoothedResults[r] += (results[r] - smoothedResults[r]) * k;
 
     // Bands rise fast and fall slowly.
     for (int i = 0; i < numBands; ++i)
     {
-        const float k = bands[i] > smoothedBands[i] ? 0.6f : smoothing;
-        smoothedBands[i] += (bands[i] - smoothedBands[i]) * k;
+        const float rate = bands[i] > smoothedBands[i] ? 0.6f : k;
+        smoothedBands[i] += (bands[i] - smoothedBands[i]) * rate;
     }
 }
 
@@ -67,7 +79,8 @@ void SpectrumAnalyser::analyse() noexcept
     fft.performFrequencyOnlyForwardTransform (fftData, false);
 
     constexpr int lastBin = fftSize / 2 - 1; // 1023
-    const double binWidth = sampleRate / fftSize;
+    const double rate = blockRate;
+    const double binWidth = rate / fftSize;
     const int lo = std::max (1, (int) std::lround (30.0 / binWidth));
     const int hi = std::min (lastBin, (int) std::lround (1000.0 / binWidth));
 
@@ -110,7 +123,7 @@ void SpectrumAnalyser::analyse() noexcept
 
     // 128 logarithmic bands from 20 Hz to min(Nyquist, 20 kHz).
     const double logLow = std::log (20.0);
-    const double logHigh = std::log (std::min (sampleRate * 0.5, 20000.0));
+    const double logHigh = std::log (std::min (rate * 0.5, 20000.0));
     for (int i = 0; i < numBands; ++i)
     {
         const double fLow = std::exp (logLow + ((double) i / numBands) * (logHigh - logLow));

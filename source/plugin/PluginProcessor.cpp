@@ -10,6 +10,7 @@
 #include "editor/PluginEditor.h"
 
 #include <cmath>
+#include <thread>
 
 namespace
 {
@@ -44,9 +45,26 @@ QRVHmx07AudioProcessor::QRVHmx07AudioProcessor()
         parameterValues[i] = apvts.getRawParameterValue (ParameterText::idOf (parameterTable[i]));
     bypassParameter = dynamic_cast<juce::AudioParameterBool*> (apvts.getParameter (ParamIDs::bypass));
     vst3Extension = makeMonitorExtension ([this] (ListenMode mode) { setListenMode (mode); });
+    startTimer (latencyPollMs);
 }
 
-QRVHmx07AudioProcessor::~QRVHmx07AudioProcessor() = default;
+QRVHmx07AudioProcessor::~QRVHmx07AudioProcessor()
+{
+    // A host may destroy the processor on a thread other than the message thread (LV2 does): a
+    // poll already running there is waited for, and one about to start does nothing.
+    closing.store (true);
+    stopTimer();
+    while (polling.load())
+        std::this_thread::yield();
+}
+
+void QRVHmx07AudioProcessor::timerCallback()
+{
+    polling.store (true);
+    if (! closing.load())
+        reportLatency();
+    polling.store (false);
+}
 
 juce::AudioProcessorValueTreeState::ParameterLayout QRVHmx07AudioProcessor::createParameterLayout()
 {
@@ -76,11 +94,6 @@ bool QRVHmx07AudioProcessor::isBusesLayoutSupported (const BusesLayout& layouts)
     return layouts.getMainInputChannelSet() == out;
 }
 
-int QRVHmx07AudioProcessor::readOversamplingIndex() const noexcept
-{
-    return (int) parameterValues[(size_t) Param::oversampling]->load();
-}
-
 SaturationParameters QRVHmx07AudioProcessor::readParameters() const noexcept
 {
     ParameterValues values;
@@ -99,8 +112,17 @@ void QRVHmx07AudioProcessor::prepareToPlay (double sampleRate, int maximumExpect
     engine.setMonitoring ({ listenMode.load(), comparing.load() });
     engine.prepare (sampleRate, maximumExpectedSamplesPerBlock, numChannels);
     analysisFeed.prepare (sampleRate, maximumExpectedSamplesPerBlock);
-    lastOversamplingIndex = readOversamplingIndex();
-    setLatencySamples (engine.getLatencySamples());
+    prepared = true;
+    engineLatency.store (engine.getLatencySamples());
+    reportLatency();
+}
+
+void QRVHmx07AudioProcessor::reportLatency()
+{
+    // The timer and a host preparing on a thread of its own must not interleave: the timer could
+    // otherwise read the value from before the preparation and report it after it.
+    const juce::ScopedLock lock (latencyReportLock);
+    setLatencySamples (engineLatency.load());
 }
 
 void QRVHmx07AudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
@@ -118,8 +140,13 @@ void QRVHmx07AudioProcessor::process (juce::AudioBuffer<float>& buffer, bool byp
     juce::ScopedNoDenormals noDenormals;
 
     const int numSamples = buffer.getNumSamples();
-    for (int ch = getTotalNumInputChannels(); ch < getTotalNumOutputChannels(); ++ch)
+    for (int ch = getTotalNumInputChannels(); ch < juce::jmin (getTotalNumOutputChannels(), buffer.getNumChannels());
+         ++ch)
         buffer.clear (ch, 0, numSamples);
+
+    // Nothing is sized before prepareToPlay: a host that processes first hears its input.
+    if (! prepared)
+        return;
 
     analysisFeed.measureLevels (buffer, true);
 
@@ -128,12 +155,7 @@ void QRVHmx07AudioProcessor::process (juce::AudioBuffer<float>& buffer, bool byp
     auto snapshot = readParameters();
     snapshot.bypass = bypassed;
     engine.setParameters (snapshot);
-
-    if (! bypassed && snapshot.oversamplingIndex != lastOversamplingIndex)
-    {
-        lastOversamplingIndex = snapshot.oversamplingIndex;
-        setLatencySamples (engine.getLatencySamples());
-    }
+    engineLatency.store (engine.getLatencySamples(), std::memory_order_relaxed);
 
     engine.setMonitoring ({ listenMode.load(), comparing.load() });
     engine.process (buffer);

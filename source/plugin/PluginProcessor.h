@@ -12,8 +12,14 @@
 #include <atomic>
 
 /** The plug-in's processor: routes, measures, snapshots the parameters (bypass included) for the
-    engine and reports the engine's latency. */
-class QRVHmx07AudioProcessor : public juce::AudioProcessor
+    engine and reports the engine's latency.
+
+    The latency reaches the host from the message thread only: the audio thread publishes the
+    engine's latency in an atomic, and a timer on the message thread hands a new value to the
+    framework (which tells the host, taking locks and posting messages as it does). prepareToPlay
+    reports it too, so a host that prepares again after a change (an offline render, whose message
+    loop may not run) is told before it asks. */
+class QRVHmx07AudioProcessor : public juce::AudioProcessor, private juce::Timer
 {
 public:
     QRVHmx07AudioProcessor();
@@ -61,13 +67,18 @@ public:
     /** Copies one slot's settings into the other (the one in use then changes with it). */
     void copySlot (SettingsSlot from, SettingsSlot to);
 
+    /** Message thread: tells the host the latency the audio thread last published, if it is new
+        (what the timer does every latencyPollMs). */
+    void reportLatency();
+    static constexpr int latencyPollMs = 20;
+
     juce::UndoManager undoManager;
     juce::AudioProcessorValueTreeState apvts;
 
 private:
     SaturationParameters readParameters() const noexcept;
     void process (juce::AudioBuffer<float>& buffer, bool bypassed);
-    int readOversamplingIndex() const noexcept;
+    void timerCallback() override;
 
     /** The parameters' values in own units, in host order (parameterTable). */
     std::array<std::atomic<float>*, numParams> parameterValues{};
@@ -79,7 +90,13 @@ public:
     PresetManager presetManager;
 
 private:
-    int lastOversamplingIndex = 2;
+    /** The engine's latency, published by the audio thread for the message thread. */
+    std::atomic<int> engineLatency{ 0 };
+    /** Serialises reportLatency between the timer and prepareToPlay (never the audio thread). */
+    juce::CriticalSection latencyReportLock;
+    std::atomic<bool> polling{ false }, closing{ false };
+    /** Set by prepareToPlay: a block before it is passed through untouched. */
+    bool prepared = false;
 
     std::atomic<ListenMode> listenMode{ ListenMode::out };
     std::atomic<bool> comparing{ false };

@@ -114,7 +114,8 @@ void PresetManager::loadPreset (int index)
     // Only the slot in use changes: the stored slot stays the project's, whatever the file holds.
     (void) SlotElement::takeFrom (*stored.tree);
     auto state = juce::ValueTree::fromXml (*stored.tree);
-    if (const auto kept = apvts.state.getChildWithName (SlotElement::tag); kept.isValid())
+    // From a copy, taken under the tree's lock: a host may be replacing the state meanwhile.
+    if (const auto kept = apvts.copyState().getChildWithName (SlotElement::tag); kept.isValid())
         state.appendChild (kept.createCopy(), nullptr);
     apvts.replaceState (state);
 }

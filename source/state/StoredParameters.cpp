@@ -64,7 +64,7 @@ void removeRepeatedAttributes (juce::XmlElement& element)
         element.setAttribute (names[i], values[i]);
 }
 
-void sanitise (StoredParameters& result, juce::AudioProcessorValueTreeState& apvts)
+void sanitise (StoredParameters& result, const juce::ValueTree& current)
 {
     auto& parametersXml = *result.tree;
     for (auto* child = parametersXml.getFirstChildElement(); child != nullptr;)
@@ -88,8 +88,6 @@ void sanitise (StoredParameters& result, juce::AudioProcessorValueTreeState& apv
         child = next;
     }
 
-    // copyState flushes pending parameter changes, so these are the values in effect now.
-    const auto current = apvts.copyState();
     for (const auto& param : current)
     {
         const auto id = param.getProperty ("id").toString();
@@ -114,8 +112,13 @@ StoredParameters readStoredParameters (const juce::String& text, juce::AudioProc
         return result;
     }
 
+    // The tree is read from a copy, taken under its lock: a host may replace the state on another
+    // thread meanwhile. copyState flushes pending parameter changes, so its values are those in
+    // effect now.
+    const auto current = apvts.copyState();
+
     // Exact comparison: XmlElement::hasTagName ignores case.
-    const auto rootTag = apvts.state.getType().toString();
+    const auto rootTag = current.getType().toString();
     if (xml->getTagName() != rootTag)
     {
         result.refusal = StoredParameters::Refusal::otherRoot;
@@ -124,6 +127,6 @@ StoredParameters readStoredParameters (const juce::String& text, juce::AudioProc
     }
 
     result.tree = std::move (xml);
-    sanitise (result, apvts);
+    sanitise (result, current);
     return result;
 }

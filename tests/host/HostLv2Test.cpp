@@ -118,6 +118,16 @@ juce::AudioBuffer<float> render (juce::AudioPluginInstance& plugin, const Settin
     return out;
 }
 
+/** The latency the host knows once the plug-in has reported a change: from its message thread,
+    which VST3 hosts hear of there and LV2 hosts read from the latency port after the next run. */
+int reportedLatency (juce::AudioPluginInstance& plugin)
+{
+    pumpMessages (100); // a few of the plug-in's latency polls
+    render (plugin, {}, 1);
+    pumpMessages (5);
+    return plugin.getLatencySamples();
+}
+
 /** Empty when both buffers hold the same bits; otherwise where they first differ and by how much
     at most. */
 std::string compareBits (const juce::AudioBuffer<float>& a, const juce::AudioBuffer<float>& b)
@@ -156,7 +166,7 @@ void expectSameRender (const Settings& settings, int numBlocks, const std::vecto
 
     const auto fromVst3 = render (*vst3, settings, numBlocks, blockSizes, between);
     const auto fromLv2 = render (*lv2, settings, numBlocks, blockSizes, between);
-    EXPECT_EQ (vst3->getLatencySamples(), lv2->getLatencySamples()) << what;
+    EXPECT_EQ (reportedLatency (*vst3), reportedLatency (*lv2)) << what;
     EXPECT_GT (peak (fromVst3, fromVst3.getNumSamples()), 0.05f) << what;
     EXPECT_EQ (compareBits (fromVst3, fromLv2), "") << what;
 }
@@ -290,9 +300,9 @@ TEST (HostLv2, LatencyFollowsTheOversamplingChoice)
             const Settings settings{ { "oversampling", (float) os } };
             render (*vst3, settings, 2);
             render (*lv2, settings, 2);
-            EXPECT_EQ (lv2->getLatencySamples(), vst3->getLatencySamples())
-                << oversamplingNames[os] << " " << sampleRate;
-            EXPECT_EQ (lv2->getLatencySamples() == 0, os == 0) << oversamplingNames[os] << " " << sampleRate;
+            const int latency = reportedLatency (*lv2);
+            EXPECT_EQ (latency, reportedLatency (*vst3)) << oversamplingNames[os] << " " << sampleRate;
+            EXPECT_EQ (latency == 0, os == 0) << oversamplingNames[os] << " " << sampleRate;
         }
     }
 }
@@ -381,7 +391,7 @@ TEST (HostLv2, StateRoundTripRestoresParametersAndSound)
     reprepare (*restored, rate, block);
     const int blocks = scaled (40, 10);
     EXPECT_EQ (compareBits (render (*saved, {}, blocks), render (*restored, {}, blocks)), "");
-    EXPECT_EQ (restored->getLatencySamples(), saved->getLatencySamples());
+    EXPECT_EQ (reportedLatency (*restored), reportedLatency (*saved));
 }
 
 // The stored A/B slot is part of the session: a host state whose plug-in state holds one (B in use

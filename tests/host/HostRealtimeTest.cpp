@@ -7,7 +7,11 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <map>
+#include <string>
+#include <thread>
+#include <vector>
 
 using namespace qrvhosttest;
 
@@ -217,10 +221,31 @@ TEST (HostRealtime, ProcessBlockNeitherAllocatesNorLocksWithParametersMoving)
         EXPECT_NE (e.what.find ("lock"), std::string::npos) << "the framework did more than lock:\n" << e.stack;
 }
 
-// Blocks on which the oversampling choice changes: the latency changes and the framework tells
-// the host. Everything the audio thread does on such a block is printed; the plug-in's own code
-// does nothing but call setLatencySamples, and the host hears of the new latency.
-TEST (HostRealtime, OversamplingChangeBlockDoesOnlyTheLatencyNotification)
+namespace
+{
+/** The host's side of a latency change: the notifications the hosted instance hands its
+    listeners, and on which thread. */
+struct LatencyListener : juce::AudioProcessorListener
+{
+    std::atomic<int> notifications{ 0 }, offTheMessageThread{ 0 };
+
+    void audioProcessorParameterChanged (juce::AudioProcessor*, int, float) override {}
+    void audioProcessorChanged (juce::AudioProcessor*, const ChangeDetails& details) override
+    {
+        if (! details.latencyChanged)
+            return;
+        ++notifications;
+        if (! juce::MessageManager::existsAndIsCurrentThread())
+            ++offTheMessageThread;
+    }
+};
+} // namespace
+
+// Blocks on which the oversampling choice changes, with a host listening: the latency changes,
+// yet the audio thread does no more than on any other block. The plug-in's own code allocates
+// nothing, takes no lock and makes no system call; nothing on the audio thread passes through the
+// framework's latency notification; the host hears of the new latency on its message thread.
+TEST (HostRealtime, OversamplingChangeBlockLeavesTheLatencyNotificationToTheMessageThread)
 {
     if (! qrvtest::realtimeChecksAvailable())
         GTEST_SKIP() << "allocation interception is unavailable in sanitizer builds";
@@ -229,6 +254,8 @@ TEST (HostRealtime, OversamplingChangeBlockDoesOnlyTheLatencyNotification)
     constexpr int block = 512;
     auto plugin = loadPrepared (rate, block);
     ASSERT_NE (plugin, nullptr);
+    LatencyListener listener;
+    plugin->addListener (&listener);
     auto& oversampling = parameter (*plugin, "oversampling");
     auto& drive = parameter (*plugin, "drive");
 
@@ -277,39 +304,46 @@ TEST (HostRealtime, OversamplingChangeBlockDoesOnlyTheLatencyNotification)
     int from = 2;
     for (size_t i = 0; i < std::size (sequence); ++i)
     {
+        const int heardBefore = listener.notifications.load();
         stepDone = false;
         step = (int) i;
         while (! stepDone.load())
             pumpMessages (2);
-        pumpMessages (100); // the host hears of the new latency on its message thread
 
         const int to = sequence[i];
         const auto where = std::string (oversamplingNames[from]) + " -> " + oversamplingNames[to];
+        // The host hears of the new latency on its message thread.
+        EXPECT_TRUE (qrvtest::pumpUntil ([&] { return plugin->getLatencySamples() != previousLatency; }))
+            << where << ": the host did not hear of the new latency";
+        EXPECT_GT (listener.notifications.load(), heardBefore) << where;
         const int latency = plugin->getLatencySamples();
-        if (to == 0)
-            EXPECT_EQ (latency, 0) << where;
-        else
-            EXPECT_GT (latency, 0) << where;
-        EXPECT_NE (latency, previousLatency) << where << ": the host did not hear of the new latency";
+        EXPECT_EQ (latency == 0, to == 0) << where << ": " << latency;
 
         const auto& v = counts[i];
         const auto own = logs[i].from (Origin::processBlock);
+        const auto framework = logs[i].from (Origin::framework);
         std::printf ("[latency change] %s (reported latency %d -> %d samples): on the audio thread %lld allocations, "
                      "%lld frees, %lld locks, %lld waits, %lld I/O calls.\n"
-                     "  in processBlock (the latency notification):\n%s"
+                     "  in processBlock:\n%s"
                      "  in the VST3 framework around processBlock (delivering the parameter change):\n%s"
                      "  in the test host:\n%s",
                      where.c_str(), previousLatency, latency, (long long) v.allocations, (long long) v.frees,
                      (long long) v.locks, (long long) v.waits, (long long) v.io, listOf (own).c_str(),
-                     listOf (logs[i].from (Origin::framework)).c_str(), listOf (logs[i].from (Origin::host)).c_str());
+                     listOf (framework).c_str(), listOf (logs[i].from (Origin::host)).c_str());
 
-        for (const auto& e : own)
-            EXPECT_TRUE (e.inLatencyNotification)
-                << where << ": processBlock did this outside the latency notification:\n"
-                << e.stack;
+        EXPECT_TRUE (own.empty()) << where << ": processBlock did this on the audio thread:\n" << listOf (own);
+        for (const auto& e : framework)
+        {
+            EXPECT_NE (e.what.find ("lock"), std::string::npos) << where << ": the framework did more than lock:\n"
+                                                                << e.stack;
+            EXPECT_FALSE (e.inLatencyNotification) << where << ": a latency notification on the audio thread:\n"
+                                                   << e.stack;
+        }
 
         previousLatency = latency;
         from = to;
     }
     audio.join();
+    EXPECT_EQ (listener.offTheMessageThread.load(), 0) << "the host heard of a latency change off its message thread";
+    plugin->removeListener (&listener);
 }

@@ -1,4 +1,5 @@
 #include "plugin/PluginProcessor.h"
+#include "support/MessagePump.h"
 #include "support/ParameterChange.h"
 #include "support/SavedStates.h"
 #include "support/StateBlob.h"
@@ -220,7 +221,10 @@ TEST_F (ProcessorTest, NonNumericValueInStateLeavesParameterAlone)
     EXPECT_FLOAT_EQ (raw ("tone"), 2.0f); // a non-PARAM element never reaches a parameter
 }
 
-TEST_F (ProcessorTest, LatencyFollowsOversamplingChoiceAtBlockBoundaries)
+// The latency reaches the host from the message thread: processBlock never reports it itself,
+// the message loop does soon after the block that changed it, and prepareToPlay at once (an
+// offline render prepares again after its settings arrive, with no message loop running).
+TEST_F (ProcessorTest, LatencyFollowsOversamplingChoiceThroughTheMessageThread)
 {
     processor.prepareToPlay (48000.0, 256);
     const int latency4x = processor.getLatencySamples();
@@ -228,26 +232,37 @@ TEST_F (ProcessorTest, LatencyFollowsOversamplingChoiceAtBlockBoundaries)
 
     juce::AudioBuffer<float> buffer (2, 256);
     buffer.clear();
+    auto latencyBecomes = [this] (int expected)
+    { return qrvtest::pumpUntil ([&] { return processor.getLatencySamples() == expected; }); };
+
     processor.processBlock (buffer, midi);
     EXPECT_EQ (processor.getLatencySamples(), latency4x);
 
     setValue ("oversampling", 0.0f);
-    EXPECT_EQ (processor.getLatencySamples(), latency4x); // reported with the next block
     processor.processBlock (buffer, midi);
-    EXPECT_EQ (processor.getLatencySamples(), 0);
+    EXPECT_EQ (processor.getLatencySamples(), latency4x) << "reported from the audio thread";
+    EXPECT_TRUE (latencyBecomes (0));
 
     setValue ("oversampling", 2.0f);
     processor.processBlock (buffer, midi);
-    EXPECT_EQ (processor.getLatencySamples(), latency4x);
+    EXPECT_TRUE (latencyBecomes (latency4x));
 
-    // While bypassed nothing is reported; the first processed block after bypass reports it.
+    // While bypassed the latency in effect stays; the first processed block after bypass reports it.
     setValue ("bypass", 1.0f);
     setValue ("oversampling", 0.0f);
     processor.processBlock (buffer, midi);
+    qrvtest::pumpMessages (5 * QRVHmx07AudioProcessor::latencyPollMs);
     EXPECT_EQ (processor.getLatencySamples(), latency4x);
     setValue ("bypass", 0.0f);
     processor.processBlock (buffer, midi);
-    EXPECT_EQ (processor.getLatencySamples(), 0);
+    EXPECT_TRUE (latencyBecomes (0));
+
+    // Preparing again reports the new latency before returning.
+    setValue ("oversampling", 3.0f);
+    processor.processBlock (buffer, midi);
+    processor.releaseResources();
+    processor.prepareToPlay (48000.0, 256);
+    EXPECT_GT (processor.getLatencySamples(), latency4x);
 }
 
 TEST_F (ProcessorTest, BypassPlaysTheInputDelayedByTheReportedLatency)
@@ -365,4 +380,30 @@ TEST_F (ProcessorTest, MixZeroAtOneXIsBitExactThroughTheProcessor)
             for (int i = 0; i < 100; ++i)
                 ASSERT_EQ (buffer.getSample (ch, i), original.getSample (ch, i)) << block << " " << ch << " " << i;
     }
+}
+
+// A host that processes before preparing (any channel count, any length) hears its input
+// unchanged: nothing is sized yet.
+TEST_F (ProcessorTest, BlockBeforePrepareToPlayPassesTheInputThrough)
+{
+    juce::Random rng (3);
+    for (int channels : { 1, 2, 3 })
+        for (int n : { 0, 1, 64, 4096 })
+            for (bool bypassCall : { false, true })
+            {
+                QRVHmx07AudioProcessor p;
+                juce::AudioBuffer<float> buffer (channels, n), input (channels, n);
+                for (int ch = 0; ch < channels; ++ch)
+                    for (int i = 0; i < n; ++i)
+                        input.setSample (ch, i, rng.nextFloat() * 2.0f - 1.0f);
+                buffer.makeCopyOf (input);
+                if (bypassCall)
+                    p.processBlockBypassed (buffer, midi);
+                else
+                    p.processBlock (buffer, midi);
+                for (int ch = 0; ch < channels; ++ch)
+                    for (int i = 0; i < n; ++i)
+                        ASSERT_EQ (buffer.getSample (ch, i), input.getSample (ch, i))
+                            << channels << " " << n << " " << ch;
+            }
 }
