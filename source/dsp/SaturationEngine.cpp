@@ -83,8 +83,9 @@ void SaturationEngine::reset()
         path.reset();
     toneStage.clearState();
     dryDelay.clear();
+    // The meter starts afresh; the match it learnt stays, so compare right after the host starts
+    // again still plays at matched loudness.
     loudness.reset();
-    match.reset();
     nothingHeard = true;
 }
 

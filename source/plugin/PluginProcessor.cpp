@@ -86,6 +86,10 @@ const juce::String QRVHmx07AudioProcessor::getProgramName (int) { return "Defaul
 void QRVHmx07AudioProcessor::changeProgramName (int, const juce::String&) {}
 void QRVHmx07AudioProcessor::releaseResources() {}
 
+// Hosts call this when processing stops (never during a block): what plays next starts clean, at
+// the settings it arrives with.
+void QRVHmx07AudioProcessor::reset() { engine.reset(); }
+
 bool QRVHmx07AudioProcessor::isBusesLayoutSupported (const BusesLayout& layouts) const
 {
     const auto out = layouts.getMainOutputChannelSet();
@@ -155,10 +159,10 @@ void QRVHmx07AudioProcessor::process (juce::AudioBuffer<float>& buffer, bool byp
     auto snapshot = readParameters();
     snapshot.bypass = bypassed;
     engine.setParameters (snapshot);
-    engineLatency.store (engine.getLatencySamples(), std::memory_order_relaxed);
-
     engine.setMonitoring ({ listenMode.load(), comparing.load() });
     engine.process (buffer);
+    // After the block: the first block after a start takes its oversampling choice at once.
+    engineLatency.store (engine.getLatencySamples(), std::memory_order_relaxed);
     compareMatchDb.store (engine.getCompareMatchDb());
     analysisFeed.pushBlock (buffer, numSamples);
     analysisFeed.measureLevels (buffer, false);

@@ -407,3 +407,44 @@ TEST_F (ProcessorTest, BlockBeforePrepareToPlayPassesTheInputThrough)
                             << channels << " " << n << " " << ch;
             }
 }
+
+// A host that stops processing calls reset(): what it plays next starts clean and takes the
+// settings that come with its first block at once, exactly as a freshly prepared instance would.
+TEST_F (ProcessorTest, AfterResetTheFirstBlockTakesItsSettingsAtOnce)
+{
+    constexpr int block = 256, numBlocks = 40;
+    auto play = [this] (QRVHmx07AudioProcessor& p, int blocks)
+    {
+        juce::AudioBuffer<float> all (2, blocks * block), buffer (2, block);
+        for (int b = 0; b < blocks; ++b)
+        {
+            fillSine (buffer, 110.0f, 48000.0, 0.5f, b * block);
+            p.processBlock (buffer, midi);
+            for (int ch = 0; ch < 2; ++ch)
+                all.copyFrom (ch, b * block, buffer, ch, 0, block);
+        }
+        return all;
+    };
+    auto configure = [] (QRVHmx07AudioProcessor& p)
+    {
+        setParameter (p, "mode", 2.0f);
+        setParameter (p, "drive", 8.0f);
+        setParameter (p, "oversampling", 1.0f);
+        setParameter (p, "tone", 6.0f);
+    };
+
+    QRVHmx07AudioProcessor fresh;
+    fresh.prepareToPlay (48000.0, block);
+    configure (fresh);
+    const auto expected = play (fresh, numBlocks);
+
+    processor.prepareToPlay (48000.0, block);
+    play (processor, 10); // at the defaults
+    processor.reset();
+    configure (processor);
+    const auto afterReset = play (processor, numBlocks);
+
+    for (int ch = 0; ch < 2; ++ch)
+        for (int i = 0; i < expected.getNumSamples(); ++i)
+            ASSERT_EQ (afterReset.getSample (ch, i), expected.getSample (ch, i)) << ch << " " << i;
+}
