@@ -7,9 +7,11 @@
 
 #include <juce_dsp/juce_dsp.h>
 
-/** The unprocessed input, kept long enough to hand it out again delayed by up to the largest
-    latency of the signal path: what the plug-in plays while bypassed, so a bypassed track keeps
-    the timing the host compensates for. Up to two channels; realtime-safe after prepare(). */
+/** A signal kept long enough to hand it out again delayed by up to a prepared maximum: the
+    unprocessed input, delayed by the latency of the signal path, is what the plug-in plays while
+    bypassed, so a bypassed track keeps the timing the host compensates for; a path's output,
+    delayed further, brings the path to a fixed latency. Up to two channels; realtime-safe after
+    prepare(). */
 class DryDelay
 {
 public:

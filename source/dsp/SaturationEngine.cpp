@@ -64,6 +64,10 @@ void SaturationEngine::prepare (double newSampleRate, int newMaxBlockSize, int n
     match.reset();
     view = nextView = viewOf<View> (monitoring);
     viewChanging = false;
+    for (auto& path : paths)
+        path.preparePadding (maxLatency);
+    fixedLatency = ! fixedLatencyWanted;
+    applyLatencyMode();
     dryDelay.prepare (maxLatency, maxBlockSize);
     toneStage.prepare (sampleRate);
 
@@ -125,6 +129,15 @@ void SaturationEngine::setParameters (const SaturationParameters& p)
     }
 }
 
+void SaturationEngine::applyLatencyMode()
+{
+    if (fixedLatency == fixedLatencyWanted)
+        return;
+    fixedLatency = fixedLatencyWanted;
+    for (auto& path : paths)
+        path.setPadded (fixedLatency);
+}
+
 int SaturationEngine::getLatencySamples() const { return paths[(size_t) latencyIndex].getLatencySamples(); }
 
 void SaturationEngine::process (juce::AudioBuffer<float>& buffer)
@@ -147,6 +160,7 @@ void SaturationEngine::process (juce::AudioBuffer<float>& buffer)
     const int n = std::min ({ numChannels, buffer.getNumChannels(), maxChainChannels });
     if (! prepared || n == 0)
         return;
+    applyLatencyMode();
     if (nothingHeard)
         startAtSettings();
 

@@ -51,8 +51,16 @@ public:
         short-term loudness minus the input's, held while comparing, within +-18 dB. */
     float getCompareMatchDb() const noexcept { return match.getDb(); }
 
+    /** Fixed latency: every path, the bypassed signal and the input monitoring plays are delayed
+        to the largest latency of the oversampling choices, so a change of oversampling never
+        changes the latency. Off (the default), each path has its own. Realtime; a change applies
+        from the next block on and is not crossfaded (the host re-aligns the track anyway). */
+    void setFixedLatency (bool shouldFix) noexcept { fixedLatencyWanted = shouldFix; }
+    bool isLatencyFixed() const noexcept { return fixedLatency; }
+
     /** The latency the host is told: that of the chosen oversampling, except while bypassed,
-        when the latency in effect when bypass began is kept. */
+        when the latency in effect when bypass began is kept; with fixed latency, always the
+        largest. */
     int getLatencySamples() const;
 
     // Read access for tests and tools.
@@ -98,6 +106,7 @@ private:
         return bypassed && transition == Transition::none ? dryLatency() : getLatencySamples();
     }
     void startAtSettings();
+    void applyLatencyMode();
     void startTransitionIfNeeded();
     void startViewChangeIfNeeded();
     void processChunk (juce::dsp::AudioBlock<float>& chunk);
@@ -136,6 +145,7 @@ private:
     int incoming = 2;     // path being brought in
     int latencyIndex = 2; // oversampling choice whose latency is reported
     bool bypassed = false;
+    bool fixedLatencyWanted = false, fixedLatency = false;
     Transition transition = Transition::none;
     int warmUpRemaining = 0, fadePosition = 0, fadeLength = 1;
     bool prepared = false;

@@ -47,6 +47,9 @@ void SaturationPath::prepare (double baseRate, int maxBlockSize, int newNumChann
             (*resampler)->initProcessing ((size_t) std::max (1, maxBlockSize));
         }
     }
+    ownLatency = oversampler != nullptr ? (int) oversampler->getLatencyInSamples() : 0;
+    blockSize = std::max (1, maxBlockSize);
+    preparePadding (ownLatency);
 
     // Every ramp lasts 20 ms at this path's own rate; reset() jumps each to its target.
     drive.reset (rate, rampSeconds);
@@ -81,6 +84,7 @@ void SaturationPath::reset()
 {
     if (oversampler != nullptr)
         oversampler->reset();
+    outputPad.clear();
     resetBandOutput();
     highPass.reset();
     lowPass.reset();
@@ -93,6 +97,23 @@ void SaturationPath::resetBandOutput()
 {
     if (bandResampler != nullptr)
         bandResampler->reset();
+    bandPad.clear();
+}
+
+void SaturationPath::preparePadding (int totalLatency)
+{
+    paddedLatency = std::max (ownLatency, totalLatency);
+    for (auto* pad : { &outputPad, &bandPad })
+        pad->prepare (paddedLatency - ownLatency, blockSize);
+}
+
+void SaturationPath::setPadded (bool shouldPad) noexcept
+{
+    if (shouldPad == padded)
+        return;
+    padded = shouldPad;
+    outputPad.clear();
+    bandPad.clear();
 }
 
 void SaturationPath::restart()
@@ -140,10 +161,7 @@ void SaturationPath::continueFrom (const SaturationPath& other)
     shapedMeanSquare = other.shapedMeanSquare;
 }
 
-int SaturationPath::getLatencySamples() const
-{
-    return oversampler != nullptr ? (int) oversampler->getLatencyInSamples() : 0;
-}
+int SaturationPath::getLatencySamples() const { return padded ? paddedLatency : ownLatency; }
 
 bool SaturationPath::hasNonFiniteState() const noexcept
 {
@@ -174,6 +192,25 @@ void SaturationPath::startCurveChangeIfNeeded()
 
 void SaturationPath::process (juce::dsp::AudioBlock<float>& block, PathScratch& scratch,
                               juce::dsp::AudioBlock<float>* band)
+{
+    processUnpadded (block, scratch, band);
+    const int extra = paddedLatency - ownLatency;
+    if (! padded || extra == 0)
+        return;
+    const int n = std::min ({ numChannels, (int) block.getNumChannels(), maxChainChannels });
+    const int numSamples = (int) block.getNumSamples();
+    outputPad.push (block, n);
+    outputPad.read (block, n, numSamples, extra);
+    if (band != nullptr)
+    {
+        const int bandChannels = std::min (n, (int) band->getNumChannels());
+        bandPad.push (*band, bandChannels);
+        bandPad.read (*band, bandChannels, numSamples, extra);
+    }
+}
+
+void SaturationPath::processUnpadded (juce::dsp::AudioBlock<float>& block, PathScratch& scratch,
+                                      juce::dsp::AudioBlock<float>* band)
 {
     // Only the channels the path was prepared for reach the oversamplers (they hold state for no
     // others), and the raised-rate pass sees only those of this block: the framework hands out

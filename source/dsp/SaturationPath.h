@@ -2,6 +2,7 @@
 
 #include "BandFilter.h"
 #include "ChannelLimit.h"
+#include "DryDelay.h"
 #include "SaturationParameters.h"
 
 #include <array>
@@ -61,7 +62,16 @@ public:
     void process (juce::dsp::AudioBlock<float>& block, PathScratch& scratch,
                   juce::dsp::AudioBlock<float>* band = nullptr);
 
-    /** Base-rate samples by which the path delays its input: 0 at 1X. */
+    /** Makes room for padding the path's output (and band) to `totalLatency` samples, at least
+        its own latency. Not realtime. */
+    void preparePadding (int totalLatency);
+    /** Padded, the output and the band are delayed further so that the path delays its input by
+        the prepared total latency; a change clears what the padding holds (nothing from before it
+        is heard). Realtime. */
+    void setPadded (bool shouldPad) noexcept;
+
+    /** Base-rate samples by which the path delays its input: its oversamplers' latency (0 at
+        1X), or the prepared total latency while padded. */
     int getLatencySamples() const;
 
     /** Non-finite detector or auto-gain state (after non-finite input reached the path). */
@@ -77,6 +87,8 @@ private:
 
     void updateBandEdges();
     void startCurveChangeIfNeeded();
+    void processUnpadded (juce::dsp::AudioBlock<float>& block, PathScratch& scratch,
+                          juce::dsp::AudioBlock<float>* band);
     void processAtRate (juce::dsp::AudioBlock<float>& block, PathScratch& scratch, juce::dsp::AudioBlock<float>* band);
     template <int numChans, int curve>
     void processAtRateFor (juce::dsp::AudioBlock<float>& block, PathScratch& scratch,
@@ -90,6 +102,9 @@ private:
 
     std::unique_ptr<juce::dsp::Oversampling<float>> oversampler;
     std::unique_ptr<juce::dsp::Oversampling<float>> bandResampler; // used only while the band is heard
+    DryDelay outputPad, bandPad;
+    int ownLatency = 0, paddedLatency = 0, blockSize = 1;
+    bool padded = false;
     BandFilter highPass, lowPass;
 
     Smoothed drive{ 0.0f }, mix{ 0.0f }, autoGain{ 0.0f };
