@@ -5,6 +5,7 @@
 #include "ParameterSnapshot.h"
 #include "ParameterText.h"
 #include "SettingsSlots.h"
+#include "state/LatencyElement.h"
 #include "state/StoredParameters.h"
 #include "state/StrictUtf8.h"
 #include "editor/PluginEditor.h"
@@ -114,6 +115,7 @@ void QRVHmx07AudioProcessor::prepareToPlay (double sampleRate, int maximumExpect
 
     engine.setParameters (readParameters());
     engine.setMonitoring ({ listenMode.load(), comparing.load() });
+    engine.setFixedLatency (fixedLatency.load());
     engine.prepare (sampleRate, maximumExpectedSamplesPerBlock, numChannels);
     analysisFeed.prepare (sampleRate, maximumExpectedSamplesPerBlock);
     prepared = true;
@@ -160,6 +162,7 @@ void QRVHmx07AudioProcessor::process (juce::AudioBuffer<float>& buffer, bool byp
     snapshot.bypass = bypassed;
     engine.setParameters (snapshot);
     engine.setMonitoring ({ listenMode.load(), comparing.load() });
+    engine.setFixedLatency (fixedLatency.load());
     engine.process (buffer);
     // After the block: the first block after a start takes its oversampling choice at once.
     engineLatency.store (engine.getLatencySamples(), std::memory_order_relaxed);
@@ -171,7 +174,11 @@ void QRVHmx07AudioProcessor::process (juce::AudioBuffer<float>& buffer, bool byp
 void QRVHmx07AudioProcessor::getStateInformation (juce::MemoryBlock& destData)
 {
     if (const auto xml = SettingsSlots (apvts, undoManager, activeSlot).saveState())
+    {
+        (void) LatencyElement::takeFrom (*xml); // only the processor's own choice is saved
+        LatencyElement::appendTo (*xml, fixedLatency.load());
         copyXmlToBinary (*xml, destData);
+    }
 }
 
 void QRVHmx07AudioProcessor::setStateInformation (const void* data, int sizeInBytes)
@@ -182,7 +189,10 @@ void QRVHmx07AudioProcessor::setStateInformation (const void* data, int sizeInBy
 
     const auto stored = readStoredParameters (text, apvts);
     if (stored.tree != nullptr)
+    {
+        fixedLatency.store (LatencyElement::takeFrom (*stored.tree));
         SettingsSlots (apvts, undoManager, activeSlot).restore (*stored.tree);
+    }
 }
 
 void QRVHmx07AudioProcessor::selectSlot (SettingsSlot slot)

@@ -68,6 +68,14 @@ public:
     /** Copies one slot's settings into the other (the one in use then changes with it). */
     void copySlot (SettingsSlot from, SettingsSlot to);
 
+    /** The project's latency choice (any thread): fixed, the host is always told the largest
+        latency of the oversampling choices and every path, the dry signal and bypass are delayed
+        to it, so a change of oversampling never changes the latency; otherwise (the default) the
+        latency follows the oversampling choice. Saved with the project (never a parameter, never
+        in a preset); the audio thread applies it from its next block. */
+    void setFixedLatency (bool shouldFix) noexcept { fixedLatency.store (shouldFix); }
+    bool isLatencyFixed() const noexcept { return fixedLatency.load(); }
+
     /** Message thread: tells the host the latency the audio thread last published, if it is new
         (what the timer does every latencyPollMs). */
     void reportLatency();
@@ -101,6 +109,7 @@ private:
 
     std::atomic<ListenMode> listenMode{ ListenMode::out };
     std::atomic<bool> comparing{ false };
+    std::atomic<bool> fixedLatency{ false };
     std::atomic<float> compareMatchDb{ 0.0f };
     std::atomic<SettingsSlot> activeSlot{ SettingsSlot::a };
     std::unique_ptr<juce::VST3ClientExtensions> vst3Extension;

@@ -1,5 +1,6 @@
 #include "PresetManager.h"
 
+#include "state/LatencyElement.h"
 #include "state/SlotElement.h"
 #include "state/StoredParameters.h"
 #include "state/UserFolder.h"
@@ -113,6 +114,7 @@ void PresetManager::loadPreset (int index)
 
     // Only the slot in use changes: the stored slot stays the project's, whatever the file holds.
     (void) SlotElement::takeFrom (*stored.tree);
+    (void) LatencyElement::takeFrom (*stored.tree); // the project's, never a preset's
     auto state = juce::ValueTree::fromXml (*stored.tree);
     // From a copy, taken under the tree's lock: a host may be replacing the state meanwhile.
     if (const auto kept = apvts.copyState().getChildWithName (SlotElement::tag); kept.isValid())
