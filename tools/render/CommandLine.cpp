@@ -35,6 +35,9 @@ options:
                        and /usr/lib/vst3)
   --monitor MODE       render what a listening mode plays: out (default), band (the shaped band
                        alone) or delta (what the plug-in adds to the input)
+  --latency MODE       follows (default): the latency is that of the oversampling chosen;
+                       fixed: the largest of the oversampling choices, as a project saved with
+                       fixed latency plays (the output is aligned with the input either way)
   --block N            block size handed to the plug-in (default 512)
   --bits 16|24|32f     output sample word (default 24); 16 adds TPDF dither seeded by the input's
                        file name, so a render repeats exactly; 32f (float) is WAV only
@@ -121,6 +124,8 @@ juce::String parseArguments (int argc, char** argv, Arguments& a)
             error = takeValue (a.block);
         else if (arg == "--monitor")
             error = takeValue (a.monitor);
+        else if (arg == "--latency")
+            error = takeValue (a.latency);
         else if (arg == "--bits")
             error = takeValue (a.bits);
         else if (arg == "--output-dir" || arg == "-o")
@@ -202,6 +207,14 @@ juce::String makeSettings (const Arguments& args, RenderSettings& settings, juce
                    + "\"";
     }
 
+    if (args.latency.isNotEmpty())
+    {
+        const auto mode = args.latency.trim();
+        if (mode != "follows" && mode != "fixed")
+            return "--latency takes follows or fixed, got \"" + args.latency + "\"";
+        settings.fixedLatency = mode == "fixed";
+    }
+
     if (args.preset.isNotEmpty())
     {
         auto preset = resolvePreset (args.preset);
@@ -227,6 +240,8 @@ juce::StringArray settingsArguments (const Arguments& args, const RenderSettings
                            "--bits",   settings.sampleFormat.name() };
     if (args.monitor.isNotEmpty())
         out.addArray ({ "--monitor", args.monitor });
+    if (args.latency.isNotEmpty())
+        out.addArray ({ "--latency", args.latency });
     if (args.preset.isNotEmpty())
     {
         // A preset file named relative to here stays the same file; a preset name stays a name.

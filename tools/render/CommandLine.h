@@ -15,6 +15,7 @@ struct Arguments
     juce::String plugin;
     juce::String block;
     juce::String monitor;
+    juce::String latency;
     juce::String bits;
     juce::String outputDir;
     juce::String filesFrom;

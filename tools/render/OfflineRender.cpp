@@ -2,6 +2,7 @@
 
 #include "InputFile.h"
 #include "InterruptCleanup.h"
+#include "LatencySwitch.h"
 #include "MonitorSwitch.h"
 #include "PluginHost.h"
 #include "plugin/ParameterText.h"
@@ -183,6 +184,14 @@ int renderFile (const RenderSettings& settings, RenderReport& report, juce::Stri
     {
         error =
             "the plug-in in " + settings.bundle.getFullPathName() + " offers no listening modes (a different version?)";
+        return exitPlugin;
+    }
+
+    // The project's latency choice travels with the plug-in's state: set before anything else.
+    if (settings.fixedLatency && ! selectFixedLatency (*plugin))
+    {
+        error = "the plug-in in " + settings.bundle.getFullPathName()
+                + " did not take the latency choice (a different version?)";
         return exitPlugin;
     }
 

@@ -53,6 +53,7 @@ struct RenderSettings
     bool measureLoudness = true;
     ParameterAssignments parameters; // own units, applied in host order
     int listenMode = 0;              // 0 OUT, 1 BAND, 2 DELTA (dsp/Monitoring.h)
+    bool fixedLatency = false;       // the largest latency whatever the oversampling
     std::function<void (double fraction)> onProgress;
 };
 

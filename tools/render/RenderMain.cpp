@@ -97,7 +97,8 @@ void printSummary (const RenderSettings& settings, const RenderReport& r, const 
         std::cout << "  output   " << loud (r.outputLoudness) << "\n\n";
     }
     std::cout << "  latency  " << r.latencySamples << " samples ("
-              << juce::String (1000.0 * r.latencySamples / r.sampleRate, 2) << " ms), compensated\n";
+              << juce::String (1000.0 * r.latencySamples / r.sampleRate, 2) << " ms)"
+              << (settings.fixedLatency ? ", fixed" : "") << ", compensated\n";
 
     const double factor = r.processSeconds > 0.0 ? seconds / r.processSeconds : 0.0;
     std::cout << "  speed    " << (factor > 0.0 ? juce::String (factor, 1) + "x realtime" : juce::String ("-"))

@@ -175,6 +175,23 @@ TEST (RenderTool, MixZeroAt1XPassesTheInputUnchanged)
     }
 }
 
+// Fixed latency delays the 1X path to the largest latency, which the render compensates: at mix 0
+// the output is still exactly the input, and the summary says the latency is fixed.
+TEST (RenderTool, FixedLatencyRendersAlignedWithTheInput)
+{
+    const auto input = testDir().getChildFile ("fixed-latency-in.wav");
+    writeAudio (input, makeSignal (2, 30000), 32);
+    const auto output = freshOutput ("fixed-latency-out.wav");
+
+    const auto run = runRender ({ "--latency", "fixed", "--set", "mix=0", "--set", "oversampling=1X", "--float",
+                                  input.getFullPathName(), output.getFullPathName() },
+                                false);
+    ASSERT_EQ (run.exitCode, 0) << run.text;
+    EXPECT_TRUE (run.text.contains (", fixed, compensated")) << run.text;
+    EXPECT_FALSE (run.text.contains ("latency  0 samples")) << run.text;
+    EXPECT_EQ (maxDifference (readAudio (input).buffer, readAudio (output).buffer), 0.0f);
+}
+
 TEST (RenderTool, MixZeroAt4XEqualsTheBareOversamplerAligned)
 {
     constexpr int numSamples = 30011;
@@ -398,6 +415,7 @@ TEST (RenderTool, BadRequestsFailWithoutWritingAnything)
         { "unknown oversampling", { "--set", "oversampling=16X", "IN", "OUT" }, 2, "1X, 2X, 4X, 8X" },
         { "missing value", { "--set", "drive", "IN", "OUT" }, 2, "id=value" },
         { "unknown listening mode", { "--monitor", "loud", "IN", "OUT" }, 2, "out, band, delta" },
+        { "unknown latency choice", { "--latency", "short", "IN", "OUT" }, 2, "follows or fixed" },
         { "unknown preset", { "--preset", "99. Nothing", "IN", "OUT" }, 2, "unknown preset" },
         { "preset not XML", { "--preset", badXml.getFullPathName(), "IN", "OUT" }, 2, "cannot read the preset" },
         { "preset wrong root", { "--preset", wrongRoot.getFullPathName(), "IN", "OUT" }, 2, "<STATE>" },
