@@ -132,8 +132,17 @@ QRVHmx07AudioProcessorEditor::QRVHmx07AudioProcessorEditor (QRVHmx07AudioProcess
     for (auto [param, knob] : { std::pair{ Param::drive, &driveKnob }, std::pair{ Param::tone, &toneKnob },
                                 std::pair{ Param::mix, &mixKnob }, std::pair{ Param::output, &outputKnob },
                                 std::pair{ Param::presence, &presenceKnob } })
+    {
         knob->slider.textFromValueFunction = [&info = parameterInfo (param)] (double v)
         { return ParameterText::readout (info, v); };
+        // Typed values read as the host's field and the renderer read them.
+        knob->readTypedValue = [&info = parameterInfo (param)] (const juce::String& text) -> std::optional<double>
+        {
+            if (const auto value = ParameterText::readClamped (info, text))
+                return (double) *value;
+            return std::nullopt;
+        };
+    }
 
     // Arrow steps in each knob's own units: a tenth of x, a percent, half a dB (with shift: finer).
     driveKnob.setKeyboardSteps (0.1, 0.01);
