@@ -145,6 +145,11 @@ QRVHmx07AudioProcessorEditor::QRVHmx07AudioProcessorEditor (QRVHmx07AudioProcess
     }
 
     // Arrow steps in each knob's own units: a tenth of x, a percent, half a dB (with shift: finer).
+    // The end of a drag, a run of keys or a typed value writes its values into the tree at once,
+    // so that they belong to its own undo step, not to whichever the tree's timer finds open.
+    for (auto* knob : { &driveKnob, &toneKnob, &mixKnob, &outputKnob, &presenceKnob })
+        knob->slider.onDragEnd = [this] { recordUndoStep(); };
+
     driveKnob.setKeyboardSteps (0.1, 0.01);
     mixKnob.setKeyboardSteps (0.01, 0.001);
     for (auto* knob : { &toneKnob, &outputKnob, &presenceKnob })
@@ -161,6 +166,7 @@ QRVHmx07AudioProcessorEditor::QRVHmx07AudioProcessorEditor (QRVHmx07AudioProcess
         {
             if (modeBox.getSelectedId() > 0)
                 modeAttachment->setValueAsCompleteGesture ((float) (modeBox.getSelectedId() - 1));
+            recordUndoStep();
         };
     }
 
@@ -170,7 +176,10 @@ QRVHmx07AudioProcessorEditor::QRVHmx07AudioProcessorEditor (QRVHmx07AudioProcess
             *oversampling, [this] (float v) { oversamplingSelector.setSelectedIndex ((int) v); }, apvts.undoManager);
         oversamplingAttachment->sendInitialUpdate();
         oversamplingSelector.onChange = [this] (int index)
-        { oversamplingAttachment->setValueAsCompleteGesture ((float) index); };
+        {
+            oversamplingAttachment->setValueAsCompleteGesture ((float) index);
+            recordUndoStep();
+        };
     }
 
     if (auto* bypass = apvts.getParameter (ParamIDs::bypass))
@@ -178,7 +187,11 @@ QRVHmx07AudioProcessorEditor::QRVHmx07AudioProcessorEditor (QRVHmx07AudioProcess
         bypassAttachment = std::make_unique<juce::ParameterAttachment> (
             *bypass, [this] (float v) { powerButton.setOn (v < 0.5f); }, apvts.undoManager);
         bypassAttachment->sendInitialUpdate();
-        powerButton.onClick = [this] { bypassAttachment->setValueAsCompleteGesture (powerButton.isOn ? 1.0f : 0.0f); };
+        powerButton.onClick = [this]
+        {
+            bypassAttachment->setValueAsCompleteGesture (powerButton.isOn ? 1.0f : 0.0f);
+            recordUndoStep();
+        };
     }
 
     if (auto* autoGain = apvts.getParameter (ParamIDs::autoGain))
@@ -187,7 +200,10 @@ QRVHmx07AudioProcessorEditor::QRVHmx07AudioProcessorEditor (QRVHmx07AudioProcess
             *autoGain, [this] (float v) { autoGainSwitch.setOn (v >= 0.5f); }, apvts.undoManager);
         autoGainAttachment->sendInitialUpdate();
         autoGainSwitch.onClick = [this]
-        { autoGainAttachment->setValueAsCompleteGesture (autoGainSwitch.isOn ? 0.0f : 1.0f); };
+        {
+            autoGainAttachment->setValueAsCompleteGesture (autoGainSwitch.isOn ? 0.0f : 1.0f);
+            recordUndoStep();
+        };
     }
 
     attachBandHandles();
@@ -247,11 +263,19 @@ void QRVHmx07AudioProcessorEditor::attachBandHandles()
     band.onDragStart = [attachmentOf] (BandHandles::Edge edge) { attachmentOf (edge).beginGesture(); };
     band.onDrag = [attachmentOf] (BandHandles::Edge edge, float hz)
     { attachmentOf (edge).setValueAsPartOfGesture (hz); };
-    band.onDragEnd = [attachmentOf] (BandHandles::Edge edge) { attachmentOf (edge).endGesture(); };
+    band.onDragEnd = [this, attachmentOf] (BandHandles::Edge edge)
+    {
+        attachmentOf (edge).endGesture();
+        recordUndoStep();
+    };
     spectrumDisplay.updateBandControls();
-    band.onReset = [attachmentOf, defaults = std::array<float, 2>{ rangeOf (*low).defaultHz,
-                                                                   rangeOf (*high).defaultHz }] (BandHandles::Edge edge)
-    { attachmentOf (edge).setValueAsCompleteGesture (defaults[(size_t) edge]); };
+    band.onReset =
+        [this, attachmentOf, defaults = std::array<float, 2>{ rangeOf (*low).defaultHz, rangeOf (*high).defaultHz }] (
+            BandHandles::Edge edge)
+    {
+        attachmentOf (edge).setValueAsCompleteGesture (defaults[(size_t) edge]);
+        recordUndoStep();
+    };
 }
 
 void QRVHmx07AudioProcessorEditor::attachMonitoring()
@@ -325,9 +349,15 @@ juce::String QRVHmx07AudioProcessorEditor::getMatchText (float dB)
     return sign + juce::String (std::abs (tenths) / 10) + "." + juce::String (std::abs (tenths) % 10) + " dB";
 }
 
+void QRVHmx07AudioProcessorEditor::recordUndoStep() { (void) audioProcessor.apvts.copyState(); }
+
 QRVHmx07AudioProcessorEditor::~QRVHmx07AudioProcessorEditor()
 {
     stopTimer();
+
+    // A run of arrow keys cut short by closing the window still ends its gesture.
+    for (auto* knob : { &driveKnob, &toneKnob, &mixKnob, &outputKnob, &presenceKnob })
+        knob->slider.finishKeySteps();
 
     // A drag cut short by closing the window still ends its gesture.
     if (const auto edge = spectrumDisplay.band.getDraggedEdge(); edge != BandHandles::none)
@@ -538,8 +568,10 @@ void QRVHmx07AudioProcessorEditor::refresh (juce::uint32 nowMs)
     vuMeter.updateLevel (0, feed.outputLevelLeft.load (std::memory_order_relaxed), dt);
     vuMeter.updateLevel (1, feed.outputLevelRight.load (std::memory_order_relaxed), dt);
 
-    // Compare, listen and the slot may also change from the host or another editor.
+    // Compare, listen and the slot may also change from the host or another editor, and the
+    // preset named in the box with an undo from the host.
     showMonitoring();
+    presetBar.showCurrentPreset();
 
     transferCurve.repaint();
     waveformDisplay.repaint();

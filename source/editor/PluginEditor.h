@@ -102,6 +102,8 @@ private:
     using SliderAttachment = juce::AudioProcessorValueTreeState::SliderAttachment;
 
     void timerCallback() override;
+    /** Writes parameter changes into the tree now, closing the undo step they belong to. */
+    void recordUndoStep();
     void applyZoom();
     void attachBandHandles();
     void attachMonitoring();

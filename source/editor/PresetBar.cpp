@@ -51,8 +51,8 @@ PresetBar::PresetBar (PresetManager& manager, juce::UndoManager& undo, juce::Loo
 
     saveButton.onClick = [this] { showSaveDialog(); };
     deleteButton.onClick = [this] { showFailure ("Preset Not Deleted", deleteCurrentPreset()); };
-    undoButton.onClick = [this] { undoManager.undo(); };
-    redoButton.onClick = [this] { undoManager.redo(); };
+    undoButton.onClick = [this] { this->undo(); };
+    redoButton.onClick = [this] { redo(); };
 
     refreshPresetBox();
 }
@@ -79,6 +79,24 @@ void PresetBar::refreshPresetBox()
         presetBox.addItem (entries.getReference (i).name, i + 1);
 
     presetBox.setSelectedId (presetManager.getCurrentIndex() + 1, juce::dontSendNotification);
+}
+
+void PresetBar::showCurrentPreset()
+{
+    if (presetBox.getSelectedId() != presetManager.getCurrentIndex() + 1)
+        presetBox.setSelectedId (presetManager.getCurrentIndex() + 1, juce::dontSendNotification);
+}
+
+void PresetBar::undo()
+{
+    undoManager.undo();
+    showCurrentPreset();
+}
+
+void PresetBar::redo()
+{
+    undoManager.redo();
+    showCurrentPreset();
 }
 
 void PresetBar::stepPreset (int delta)

@@ -17,6 +17,13 @@ public:
     /** Refills the list from the manager and selects its current entry. */
     void refreshPresetBox();
 
+    /** Selects the manager's current entry in the box, if another one is shown (after an undo). */
+    void showCurrentPreset();
+
+    /** Undoes (redoes) one step, the preset box's name with the values. */
+    void undo();
+    void redo();
+
     /** Opens the modal "Save Preset" dialog (or brings an open one to the front). The dialog
         belongs to the bar and closes with it. */
     void showSaveDialog();

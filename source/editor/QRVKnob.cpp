@@ -114,8 +114,23 @@ void QRVKnob::KnobSlider::focusGained (FocusChangeType cause)
     Slider::focusGained (cause);
 }
 
+QRVKnob::KnobSlider::~KnobSlider() { finishKeySteps(); }
+
+void QRVKnob::KnobSlider::finishKeySteps()
+{
+    stopTimer();
+    keySteps.reset();
+}
+
+void QRVKnob::KnobSlider::mouseDown (const juce::MouseEvent& e)
+{
+    finishKeySteps();
+    Slider::mouseDown (e);
+}
+
 void QRVKnob::KnobSlider::focusLost (FocusChangeType cause)
 {
+    finishKeySteps();
     focusFromKeyboard = false;
     Slider::focusLost (cause);
 }
@@ -132,6 +147,7 @@ bool QRVKnob::KnobSlider::keyPressed (const juce::KeyPress& key)
     const int code = key.getKeyCode();
     if (code == juce::KeyPress::returnKey && ! mods.isShiftDown())
     {
+        finishKeySteps();
         if (onOpenTextField != nullptr)
             onOpenTextField();
         return true;
@@ -149,8 +165,10 @@ bool QRVKnob::KnobSlider::keyPressed (const juce::KeyPress& key)
     else
         return false;
 
-    // Begins and ends a gesture around the change: one undo step and one host gesture per key.
-    const ScopedDragNotification gesture (*this);
+    // The first key of a run begins a gesture (one undo step, one host gesture); a pause ends it.
+    if (! keySteps.has_value())
+        keySteps.emplace (*this);
+    startTimer (QRVKnob::keyPauseMs);
     setValue (juce::jlimit (getMinimum(), getMaximum(), target), juce::sendNotificationSync);
     return true;
 }

@@ -8,7 +8,8 @@
 /** A captioned rotary control: caption on top, the knob (a framework slider drawn by the
     look-and-feel), and the slider's value text underneath. Knows nothing of parameters.
     From the keyboard, the arrows step the value (with shift in fine steps) and Home and End go to
-    its ends; each key is one gesture, like a drag.
+    its ends. Keys pressed with less than keyPauseMs between them are one gesture, like one drag,
+    so one undo step.
     A double-click on the knob, a click on its value or Return while it has focus opens a text
     field over the value: Return or leaving the field sets what was typed (one gesture), Escape
     or text that is no value leaves the knob as it was. */
@@ -38,10 +39,19 @@ public:
     void resized() override;
     void focusOfChildComponentChanged (FocusChangeType) override { repaint(); }
 
-    class KnobSlider : public juce::Slider
+    static constexpr int keyPauseMs = 800;
+
+    class KnobSlider : public juce::Slider, private juce::Timer
     {
     public:
+        ~KnobSlider() override;
+
         bool keyPressed (const juce::KeyPress&) override;
+        void mouseDown (const juce::MouseEvent&) override;
+
+        /** Ends the gesture of the last keys, as a pause does; nothing if none is open. */
+        void finishKeySteps();
+        bool isInKeySteps() const noexcept { return keySteps.has_value(); }
         void focusGained (FocusChangeType) override;
         void focusLost (FocusChangeType) override;
 
@@ -55,7 +65,10 @@ public:
         double step = 0.0, fineStep = 0.0; // 0: a hundredth and a thousandth of the range
 
     private:
+        void timerCallback() override { finishKeySteps(); }
+
         bool focusFromKeyboard = false;
+        std::optional<ScopedDragNotification> keySteps;
     };
 
     KnobSlider slider;

@@ -367,7 +367,7 @@ TEST_F (PresetBarTest, UndoAndRedoWalkTheParameterHistory)
     EXPECT_FLOAT_EQ (value ("drive"), 6.0f);
 }
 
-TEST_F (PresetBarTest, UndoRightAfterLoadingAUserPresetDoesNothing)
+TEST_F (PresetBarTest, UndoAfterLoadingAUserPresetBringsBackTheValuesAndTheName)
 {
     writePreset (rig.folder, "User", 5.5f, -4.0f);
     open();
@@ -375,17 +375,17 @@ TEST_F (PresetBarTest, UndoRightAfterLoadingAUserPresetDoesNothing)
     set ("tone", 3.0f);
     (void) owner.apvts.copyState();
     ASSERT_TRUE (owner.undoManager.canUndo());
+    const auto shownBefore = rig.bar->presetBox.getText();
 
-    rig.bar->nextButton.onClick(); // 01 -> 02, a factory preset: the history stays
-    (void) owner.apvts.copyState();
-    EXPECT_TRUE (owner.undoManager.canUndo());
-
-    rig.bar->presetBox.setSelectedId (6, juce::sendNotificationSync); // the user file clears it
+    rig.bar->presetBox.setSelectedId (6, juce::sendNotificationSync);
     EXPECT_FLOAT_EQ (value ("drive"), 5.5f);
     EXPECT_FLOAT_EQ (value ("tone"), -4.0f);
-    EXPECT_FALSE (owner.undoManager.canUndo());
+    EXPECT_EQ (rig.bar->presetBox.getText(), "User");
 
     rig.bar->undoButton.onClick();
-    EXPECT_FLOAT_EQ (value ("drive"), 5.5f);
+    EXPECT_FLOAT_EQ (value ("tone"), 3.0f);
+    EXPECT_EQ (rig.bar->presetBox.getText(), shownBefore);
+    rig.bar->redoButton.onClick();
     EXPECT_FLOAT_EQ (value ("tone"), -4.0f);
+    EXPECT_EQ (rig.bar->presetBox.getText(), "User");
 }

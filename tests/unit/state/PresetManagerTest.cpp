@@ -575,27 +575,36 @@ TEST_F (PresetManagerTest, ReadOnlyPresetFileIsReportedAndKept)
     (void) file.setReadOnly (false);
 }
 
-TEST_F (PresetManagerTest, LoadingAUserPresetClearsUndoHistoryButAFactoryPresetDoesNot)
+// Loading a preset, factory or user, is one undo step that takes the values and the current
+// entry back together; a redo loads it again.
+TEST_F (PresetManagerTest, LoadingAPresetIsOneUndoStepWithTheCurrentEntry)
 {
     auto& m = makeManager();
+    set ("drive", 5.5f);
     ASSERT_TRUE (m.savePreset ("Warm").wasOk());
+    const int warm = userEntryIndex ("Warm");
 
-    auto recordUndoStep = [this]
+    for (const int index : { 2, warm })
     {
+        SCOPED_TRACE (index);
+        m.loadPreset (0);
         undoManager.beginNewTransaction();
-        set ("tone", value ("tone") + 1.0f);
+        set ("drive", 7.0f);
         (void) apvts.copyState(); // flushes the change into the tree, which records it
-        ASSERT_TRUE (undoManager.canUndo());
-    };
+        const auto before = current();
 
-    recordUndoStep();
-    m.loadPreset (2);
-    EXPECT_TRUE (undoManager.canUndo());
+        m.loadPreset (index);
+        const auto loaded = current();
+        EXPECT_EQ (m.getCurrentIndex(), index);
+        EXPECT_NE (loaded, before);
 
-    recordUndoStep();
-    m.loadPreset (userEntryIndex ("Warm"));
-    EXPECT_FALSE (undoManager.canUndo());
-    EXPECT_FALSE (undoManager.canRedo());
+        ASSERT_TRUE (undoManager.undo());
+        EXPECT_EQ (current(), before);
+        EXPECT_EQ (m.getCurrentIndex(), 0) << "the entry comes back with the values";
+        ASSERT_TRUE (undoManager.redo());
+        EXPECT_EQ (current(), loaded);
+        EXPECT_EQ (m.getCurrentIndex(), index);
+    }
 }
 
 // A preset holds the A/B slot in use: the stored slot's element (the project's) is never written
