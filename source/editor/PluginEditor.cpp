@@ -1,5 +1,6 @@
 #include "PluginEditor.h"
 
+#include "editor/EditorDialog.h"
 #include "editor/EmbeddedFonts.h"
 #include "editor/Emblem.h"
 #include "editor/Palette.h"
@@ -354,6 +355,9 @@ void QRVHmx07AudioProcessorEditor::recordUndoStep() { (void) audioProcessor.apvt
 QRVHmx07AudioProcessorEditor::~QRVHmx07AudioProcessorEditor()
 {
     stopTimer();
+    if (aboutBox != nullptr)
+        aboutBox->exitModalState (0);
+    aboutBox.reset();
 
     // A run of arrow keys cut short by closing the window still ends its gesture.
     for (auto* knob : { &driveKnob, &toneKnob, &mixKnob, &outputKnob, &presenceKnob })
@@ -402,8 +406,25 @@ juce::PopupMenu QRVHmx07AudioProcessorEditor::createZoomMenu() const
     juce::PopupMenu menu;
     menu.addSectionHeader ("ZOOM");
     for (int percent : ZoomSetting::choices)
-        menu.addItem (percent, juce::String (percent) + "%", true, percent == zoomPercent);
+        menu.addItem (percent, getZoomChoiceText (percent), true, percent == zoomPercent);
     return menu;
+}
+
+bool QRVHmx07AudioProcessorEditor::fitsScreen (int percent) const
+{
+    const auto* display = juce::Desktop::getInstance().getDisplays().getDisplayForRect (getScreenBounds());
+    if (display == nullptr)
+        return true;
+    // The host's own scale multiplies the zoom; the screen's user area is in logical pixels.
+    const float hostScale = juce::Component::getApproximateScaleFactorForComponent (this);
+    const float scale = hostScale * (float) percent / 100.0f;
+    return (float) editorWidth * scale <= (float) display->userArea.getWidth()
+           && (float) editorHeight * scale <= (float) display->userArea.getHeight();
+}
+
+juce::String QRVHmx07AudioProcessorEditor::getZoomChoiceText (int percent) const
+{
+    return juce::String (percent) + "%" + (fitsScreen (percent) ? "" : " (larger than the screen)");
 }
 
 void QRVHmx07AudioProcessorEditor::resized()
@@ -592,7 +613,8 @@ void QRVHmx07AudioProcessorEditor::mouseDown (const juce::MouseEvent& e)
         auto menu = createZoomMenu();
         menu.setLookAndFeel (&editorLookAndFeel);
         const auto at = juce::Rectangle<int> (e.getScreenX(), e.getScreenY(), 1, 1);
-        menu.showMenuAsync (juce::PopupMenu::Options().withTargetComponent (this).withTargetScreenArea (at),
+        // Aimed at a child, which the zoom draws scaled: the menu is drawn at the zoom too.
+        menu.showMenuAsync (juce::PopupMenu::Options().withTargetComponent (&presetBar).withTargetScreenArea (at),
                             [safe = SafePointer<QRVHmx07AudioProcessorEditor> (this)] (int result)
                             {
                                 if (safe != nullptr && result > 0)
@@ -655,19 +677,27 @@ juce::String QRVHmx07AudioProcessorEditor::getFooterCredit() { return "BUILT WIT
 
 void QRVHmx07AudioProcessorEditor::showAboutBox()
 {
-    auto* alert = juce::LookAndFeel::getDefaultLookAndFeel().createAlertWindow (
-        "About QRV-HMX07", getAboutText(), "Close", {}, {}, juce::MessageBoxIconType::NoIcon, 1, nullptr);
-    if (alert == nullptr)
+    if (aboutBox != nullptr)
+    {
+        aboutBox->toFront (true);
         return;
+    }
+
+    aboutBox = EditorDialog::create ("About QRV-HMX07", getAboutText(), &editorLookAndFeel);
+    aboutBox->addButton ("Close", 1, juce::KeyPress (juce::KeyPress::returnKey),
+                         juce::KeyPress (juce::KeyPress::escapeKey));
 
     juce::StringArray zooms;
     for (int percent : ZoomSetting::choices)
-        zooms.add (juce::String (percent) + "%");
-    alert->addComboBox ("zoom", zooms, "Zoom");
-    if (auto* box = alert->getComboBoxComponent ("zoom"))
+        zooms.add (getZoomChoiceText (percent));
+    aboutBox->addComboBox ("zoom", zooms, "Zoom");
+    if (auto* box = aboutBox->getComboBoxComponent ("zoom"))
     {
         box->setTitle ("Zoom");
-        box->setSelectedItemIndex (zooms.indexOf (juce::String (zoomPercent) + "%"), juce::dontSendNotification);
+        box->setSelectedItemIndex (
+            (int) (std::find (std::begin (ZoomSetting::choices), std::end (ZoomSetting::choices), zoomPercent)
+                   - std::begin (ZoomSetting::choices)),
+            juce::dontSendNotification);
         box->onChange = [safe = SafePointer<QRVHmx07AudioProcessorEditor> (this), box]
         {
             const int index = box->getSelectedItemIndex();
@@ -676,9 +706,14 @@ void QRVHmx07AudioProcessorEditor::showAboutBox()
         };
     }
 
-    alert->enterModalState (true, nullptr, true);
+    EditorDialog::show (*aboutBox, *this,
+                        [safe = SafePointer<QRVHmx07AudioProcessorEditor> (this)] (int)
+                        {
+                            if (safe != nullptr)
+                                safe->aboutBox.reset();
+                        });
     // Return closes the box, as it does in every alert: the focus starts on the button.
-    if (auto* close = alert->getButton (0))
+    if (auto* close = aboutBox->getButton (0))
         if (close->isShowing())
             close->grabKeyboardFocus();
 }

@@ -53,6 +53,13 @@ public:
     void setZoom (int percent, bool remember = true);
     /** The right-click menu of the panel: one ticked entry per zoom, with the zoom as item id. */
     juce::PopupMenu createZoomMenu() const;
+    /** Whether the window at `percent` (with the host's scale) fits the screen it is on; true
+        when it is on none. */
+    bool fitsScreen (int percent) const;
+    /** A zoom as the menu and the about box offer it: "150%", or "200% (larger than the screen)". */
+    juce::String getZoomChoiceText (int percent) const;
+    /** The open about box, or null. */
+    juce::AlertWindow* getAboutBox() const noexcept { return aboutBox.get(); }
 
     /** One refresh tick at the given millisecond counter: analyses the latest spectrum block,
         feeds the displays and the meter, and repaints the live parts. */
@@ -125,6 +132,7 @@ private:
     std::unique_ptr<juce::ParameterAttachment> lowCutAttachment;
     std::unique_ptr<juce::ParameterAttachment> highCutAttachment;
 
+    std::unique_ptr<juce::AlertWindow> aboutBox;
     juce::Rectangle<int> aboutArea;
     juce::int64 lastTimerMs = 0;
     juce::File zoomFile;

@@ -213,6 +213,17 @@ PresetResult PresetManager::savePreset (const juce::String& name)
     if (! isUsableName (trimmed))
         return unusable();
 
+    // A user preset never shares a factory preset's name: the list would show it twice, and the
+    // renderer's --preset would find only the factory one.
+    for (const auto& preset : factoryPresets)
+    {
+        const auto shortName = preset.name.fromFirstOccurrenceOf (". ", false, false);
+        if (trimmed.equalsIgnoreCase (preset.name) || (shortName.isNotEmpty() && trimmed.equalsIgnoreCase (shortName)))
+            return PresetResult::fail (Reason::factoryName, "\"" + trimmed
+                                                                + "\" is the name of a factory preset.\n\n"
+                                                                  "Choose another name for your preset.");
+    }
+
     if (presetFolder == juce::File())
         return PresetResult::fail (Reason::noUserFolder,
                                    "This system reports no folder for user presets, so presets cannot be saved.");
@@ -247,6 +258,15 @@ PresetResult PresetManager::savePreset (const juce::String& name)
         }
     }
     return notWritten;
+}
+
+int PresetManager::findUserPreset (const juce::String& name) const
+{
+    const auto trimmed = name.trim();
+    for (int i = 0; i < presetList.size(); ++i)
+        if (! presetList.getReference (i).isFactory && presetList.getReference (i).name == trimmed)
+            return i;
+    return -1;
 }
 
 PresetResult PresetManager::deletePreset (int index)

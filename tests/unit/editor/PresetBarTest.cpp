@@ -215,7 +215,7 @@ TEST_F (PresetBarTest, DeleteRemovesOnlyUserPresetsAndAppliesTheEntryTakingItsPl
     const auto followingName = rig.manager->getEntries()[middle + 1].name;
     const auto deletedFile = rig.manager->getEntries()[middle].file;
     rig.manager->loadPreset (middle);
-    rig.bar->deleteButton.onClick();
+    EXPECT_EQ (rig.bar->deleteCurrentPreset(), ""); // what DEL does once confirmed
     EXPECT_FALSE (deletedFile.exists());
     EXPECT_EQ (rig.manager->getEntries().size(), 7);
     EXPECT_EQ (rig.manager->getCurrentIndex(), middle);
@@ -227,14 +227,14 @@ TEST_F (PresetBarTest, DeleteRemovesOnlyUserPresetsAndAppliesTheEntryTakingItsPl
     // The last entry: the new last entry takes its place.
     rig.manager->loadPreset (6);
     const auto remainingName = rig.manager->getEntries()[5].name;
-    rig.bar->deleteButton.onClick();
+    EXPECT_EQ (rig.bar->deleteCurrentPreset(), ""); // what DEL does once confirmed
     EXPECT_EQ (rig.manager->getEntries().size(), 6);
     EXPECT_EQ (rig.manager->getCurrentIndex(), 5);
     EXPECT_EQ (currentName(), remainingName);
 
     // The only user preset left (index 5): "05. Subtle Warmth" is applied.
     set ("drive", 9.0f);
-    rig.bar->deleteButton.onClick();
+    EXPECT_EQ (rig.bar->deleteCurrentPreset(), ""); // what DEL does once confirmed
     EXPECT_EQ (rig.manager->getEntries().size(), 5);
     EXPECT_EQ (rig.manager->getCurrentIndex(), 4);
     EXPECT_FLOAT_EQ (value ("drive"), 1.8f);
@@ -262,6 +262,7 @@ TEST_F (PresetBarTest, DeleteOnAFactoryPresetOrAnInvalidIndexChangesNothing)
         set ("drive", 9.0f);
         rig.bar->presetBox.clear (juce::dontSendNotification);
         rig.bar->deleteButton.onClick();
+        EXPECT_EQ (rig.bar->getConfirmDialog(), nullptr) << "nothing to ask about: " << index;
         EXPECT_EQ (rig.manager->getEntries().size(), 6) << index;
         EXPECT_EQ (rig.manager->getCurrentIndex(), index) << index;
         EXPECT_FLOAT_EQ (value ("drive"), 9.0f) << index;

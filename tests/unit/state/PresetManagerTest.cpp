@@ -376,18 +376,30 @@ TEST_F (PresetManagerTest, SavedPresetRestoresEveryParameterIncludingBypass)
     expectValues (oddValues, "reloaded");
 }
 
-TEST_F (PresetManagerTest, SavingAFactoryNameAddsAUserEntryAfterTheFactoryOne)
+// A user preset never takes a factory preset's name, in full or without its number, in any case;
+// names that only resemble one are fine.
+TEST_F (PresetManagerTest, FactoryNamesAreRefusedForUserPresets)
 {
     auto& m = makeManager();
-    EXPECT_TRUE (m.savePreset ("01. Default Preset").wasOk());
-
-    EXPECT_TRUE (folder.getChildFile ("01. Default Preset.qrvpreset").existsAsFile());
-    ASSERT_EQ (m.getEntries().size(), 6);
-    EXPECT_TRUE (m.getEntries()[0].isFactory);
-    EXPECT_EQ (m.getEntries()[0].name, "01. Default Preset");
-    EXPECT_FALSE (m.getEntries()[5].isFactory);
-    EXPECT_EQ (m.getEntries()[5].name, "01. Default Preset");
-    EXPECT_EQ (m.getCurrentIndex(), 5);
+    const std::pair<const char*, bool> cases[] = {
+        { "01. Default Preset", false }, { "03. tape grit", false }, { "  Tape Grit ", false },
+        { "CONSOLE CRUSH", false },      { "Tape Grit 2", true },    { "03. Tape", true },
+        { "04 Console Crush", true },    { "Subtle Warmth!", true },
+    };
+    for (const auto& [name, allowed] : cases)
+    {
+        const int entriesBefore = m.getEntries().size();
+        const int currentBefore = m.getCurrentIndex();
+        const auto result = m.savePreset (name);
+        EXPECT_EQ (result.wasOk(), allowed) << name;
+        if (allowed)
+            continue;
+        EXPECT_EQ (result.reason, PresetResult::Reason::factoryName) << name;
+        EXPECT_TRUE (result.message.contains ("factory preset")) << result.message;
+        EXPECT_EQ (m.getEntries().size(), entriesBefore) << name;
+        EXPECT_EQ (m.getCurrentIndex(), currentBefore) << name;
+    }
+    EXPECT_EQ (folder.getNumberOfChildFiles (juce::File::findFiles), 4) << "only the allowed names were written";
 }
 
 TEST_F (PresetManagerTest, OrdinaryNamesAreWrittenInsideTheFolderUnchanged)
