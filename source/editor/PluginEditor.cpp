@@ -26,7 +26,6 @@ constexpr int monitorBlockWidth = 236; // compare, its level match and the liste
 
 constexpr int footerTop = headerHeight + displayBandHeight + knobBandHeight;
 
-const juce::Colour captionGrey{ 0xff555555 };
 const juce::Colour readoutGrey{ 0xffaaaaaa };
 
 constexpr std::array<ListenMode, 3> listenModes{ ListenMode::out, ListenMode::band, ListenMode::delta };
@@ -145,7 +144,7 @@ QRVHmx07AudioProcessorEditor::QRVHmx07AudioProcessorEditor (QRVHmx07AudioProcess
         };
     }
 
-    // Arrow steps in each knob's own units: a tenth of x, a percent, half a dB (with shift: finer).
+    // Arrow steps in each knob's own units: a tenth of x, a percent, half a dB (with shift a tenth of that).
     // The end of a drag, a run of keys or a typed value writes its values into the tree at once,
     // so that they belong to its own undo step, not to whichever the tree's timer finds open.
     for (auto* knob : { &driveKnob, &toneKnob, &mixKnob, &outputKnob, &presenceKnob })
@@ -154,7 +153,7 @@ QRVHmx07AudioProcessorEditor::QRVHmx07AudioProcessorEditor (QRVHmx07AudioProcess
     driveKnob.setKeyboardSteps (0.1, 0.01);
     mixKnob.setKeyboardSteps (0.01, 0.001);
     for (auto* knob : { &toneKnob, &outputKnob, &presenceKnob })
-        knob->setKeyboardSteps (0.5, 0.1);
+        knob->setKeyboardSteps (0.5, 0.05);
 
     // Each click or choice is its own undo step, like a knob drag.
     if (auto* mode = apvts.getParameter (ParamIDs::mode))
@@ -323,9 +322,9 @@ void QRVHmx07AudioProcessorEditor::showMonitoring()
     const int listen = indexIn (listenModes, audioProcessor.getListenMode());
     listenSelector.setSelectedIndex (listen);
     if (listen > 0)
-        listenNote.show ("LISTENING: " + listenSelector.segments[listen], Palette::accentRed);
+        listenNote.show ("LISTENING: " + listenSelector.segments[listen], Palette::captionRed);
     else
-        listenNote.show ("LISTEN", captionGrey);
+        listenNote.show ("LISTEN", Palette::textGrey);
 }
 
 void QRVHmx07AudioProcessorEditor::toggleCompare()
@@ -514,7 +513,7 @@ void QRVHmx07AudioProcessorEditor::paint (juce::Graphics& g)
     g.drawText ("TOVRINEL AUDIO", centre.withTop (centre.getBottom() - 16).toFloat(), juce::Justification::centred,
                 true);
 
-    g.setColour (juce::Colour (0xff555555));
+    g.setColour (Palette::textGrey);
     g.setFont (makeFont (faces.cinzel, 10.0f, "Regular"));
     const float captionY = (float) header.getHeight() + 2.0f;
     g.drawText ("TRANSFER CURVE", juce::Rectangle<float> (14.0f, captionY, 130.0f, 16.0f), juce::Justification::left,
@@ -548,7 +547,7 @@ void QRVHmx07AudioProcessorEditor::paint (juce::Graphics& g)
     g.setFont (makeFont (faces.cinzel, 11.0f, "Regular"));
     g.drawText ("TOVRINEL AUDIO", makerUpper.toFloat(), juce::Justification::centredRight, true);
 
-    g.setColour (juce::Colour (0xff555555));
+    g.setColour (Palette::textGrey);
     g.setFont (makeFont (faces.bebasNeue, 12.0f, "Regular"));
     g.drawText (getFooterCredit(), makerBlock.withTrimmedTop (40).toFloat(), juce::Justification::centredRight, true);
 }
@@ -558,7 +557,7 @@ void QRVHmx07AudioProcessorEditor::drawLevelReadout (juce::Graphics& g, juce::Re
 {
     const auto& faces = getEmbeddedTypefaces();
 
-    g.setColour (juce::Colour (0xff555555));
+    g.setColour (Palette::textGrey);
     g.setFont (makeFont (faces.cinzel, 9.0f, "Regular"));
     g.drawText (caption, area.removeFromTop (14).toFloat(), juce::Justification::centred, true);
 

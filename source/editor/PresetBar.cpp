@@ -14,6 +14,8 @@ void styleButton (juce::TextButton& button, const juce::String& text, juce::Colo
     button.setLookAndFeel (lookAndFeel);
     button.setColour (juce::TextButton::buttonColourId, fill);
     button.setColour (juce::TextButton::textColourOffId, buttonText);
+    // Focus comes from the keyboard only, so the outline marks where Tab has put it.
+    button.setMouseClickGrabsKeyboardFocus (false);
 }
 } // namespace
 

@@ -131,7 +131,7 @@ void SpectrumDisplay::paint (juce::Graphics& g)
         g.setColour (Palette::frameGrey.withAlpha (0.2f));
         g.drawLine (plot.getX(), y, plot.getRight(), y, 0.6f);
 
-        g.setColour (juce::Colour (0xff555555));
+        g.setColour (Palette::textGrey);
         g.drawText (juce::String (-20 * k), juce::Rectangle<float> (2.0f, y - 4.0f, 22.0f, 9.0f),
                     juce::Justification::right, true);
     }
@@ -156,7 +156,7 @@ void SpectrumDisplay::drawSpectrum (juce::Graphics& g, juce::Rectangle<float> pl
         g.setColour (Palette::frameGrey.withAlpha (0.15f));
         g.drawLine (x, plot.getY(), x, plot.getBottom(), 0.5f);
 
-        g.setColour (juce::Colour (0xff555555));
+        g.setColour (Palette::textGrey);
         g.drawText (mark.text, juce::Rectangle<float> (x - 14.0f, plot.getBottom() + 1.0f, 28.0f, 9.0f),
                     juce::Justification::centred, true);
     }
@@ -228,7 +228,7 @@ void SpectrumDisplay::drawHarmonics (juce::Graphics& g, juce::Rectangle<float> p
             g.fillRect (left, top, barW, barH);
         }
 
-        g.setColour (juce::Colour (0xff555555));
+        g.setColour (Palette::textGrey);
         g.drawText (harmonicLabels[i],
                     juce::Rectangle<float> (plot.getX() + (float) i * slot, bottom + 1.0f, slot, 10.0f),
                     juce::Justification::centred, true);

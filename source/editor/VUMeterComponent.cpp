@@ -89,7 +89,7 @@ void VUMeterComponent::paint (juce::Graphics& g)
     const float r1 = rowsH - r0;
 
     g.setFont (makeFont (typefaces.bebasNeue, 10.0f, "Regular"));
-    g.setColour (juce::Colour (0xff555555));
+    g.setColour (Palette::textGrey);
     g.drawText ("L", juce::Rectangle<float> (0.0f, 0.0f, labelW, juce::jmax (0.0f, r0)), juce::Justification::centred,
                 true);
     g.drawText ("R", juce::Rectangle<float> (0.0f, r0, labelW, juce::jmax (0.0f, r1)), juce::Justification::centred,
@@ -98,7 +98,7 @@ void VUMeterComponent::paint (juce::Graphics& g)
     drawBar (g, { bx, 2.0f, juce::jmax (0.0f, bw), juce::jmax (0.0f, r0 - 4.0f) }, 0);
     drawBar (g, { bx, r0 + 2.0f, juce::jmax (0.0f, bw), juce::jmax (0.0f, r1 - 4.0f) }, 1);
 
-    g.setColour (juce::Colour (0xff555555));
+    g.setColour (Palette::textGrey);
     g.setFont (makeFont (typefaces.bebasNeue, 8.0f, "Regular"));
     for (const int db : scaleMarks)
     {

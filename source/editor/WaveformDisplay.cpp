@@ -38,7 +38,7 @@ void WaveformDisplay::paint (juce::Graphics& g)
     g.setColour (Palette::frameGrey.withAlpha (0.2f));
     g.drawLine (plotLeft, midY, plotLeft + plotW, midY, 1.0f);
 
-    g.setColour (juce::Colour (0xff555555));
+    g.setColour (Palette::textGrey);
     g.setFont (DisplayPanel::labelFont());
     for (int i = 0; i <= 4; ++i)
         g.drawText (

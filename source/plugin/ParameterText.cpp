@@ -227,5 +227,9 @@ juce::String ParameterText::readout (const ParameterInfo& info, double value)
     if (info.percent)
         return juce::String (juce::roundToInt (value * 100)) + toString (info.readoutSuffix);
     const auto number = juce::String (value, info.readoutDecimals);
-    return (info.readoutSigned && value >= 0.0 ? "+" : "") + number + toString (info.readoutSuffix);
+    // Without a suffix of its own, the unit follows the number: "+1.5 dB".
+    const auto suffix = ! info.readoutSuffix.empty() ? toString (info.readoutSuffix)
+                        : info.unit.empty()          ? juce::String()
+                                                     : " " + unitOf (info);
+    return (info.readoutSigned && value >= 0.0 ? "+" : "") + number + suffix;
 }

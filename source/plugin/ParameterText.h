@@ -47,6 +47,6 @@ std::optional<float> parse (const ParameterInfo& info, const juce::String& text,
 /** A plain decimal number, the whole text (surrounding spaces aside) and finite; else nothing. */
 std::optional<float> parseNumber (const juce::String& text);
 
-/** The editor's readout: "2.0x", "50%", "+1.5". */
+/** The editor's readout: "2.0x", "50%", "+1.5 dB", "80.0 Hz". */
 juce::String readout (const ParameterInfo& info, double value);
 } // namespace ParameterText

@@ -448,8 +448,18 @@ TEST_F (EditorOnScreen, TabWalksTheControlsAndTheFocusedOneIsOutlined)
 
     press (*editor, juce::KeyPress (juce::KeyPress::tabKey));
     EXPECT_TRUE (editor->presetBar.presetBox.hasKeyboardFocus (false));
-    for (int i = 0; i < 6; ++i) // the preset bar's six buttons
+    // The preset bar's six buttons, each outlined while it has the focus.
+    auto& bar = editor->presetBar;
+    for (auto* button :
+         { &bar.prevButton, &bar.nextButton, &bar.saveButton, &bar.deleteButton, &bar.undoButton, &bar.redoButton })
+    {
         press (*editor, juce::KeyPress (juce::KeyPress::tabKey));
+        EXPECT_TRUE (button->hasKeyboardFocus (false)) << button->getButtonText();
+        const auto image = button->createComponentSnapshot (button->getLocalBounds(), true);
+        const auto edge = image.getPixelAt (0, image.getHeight() / 2);
+        EXPECT_GT (edge.getRed(), 100) << button->getButtonText() << " outlined";
+        EXPECT_LT (edge.getGreen(), 80) << button->getButtonText() << " outlined in red";
+    }
     EXPECT_TRUE (editor->presetBar.redoButton.hasKeyboardFocus (false));
     for (int i = 0; i < 3; ++i) // oversampling, the A/B slots, copy
         press (*editor, juce::KeyPress (juce::KeyPress::tabKey));

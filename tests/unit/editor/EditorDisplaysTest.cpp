@@ -45,7 +45,7 @@ juce::Image emptyDisplay (int w, int h)
 
 void drawLabel (juce::Graphics& g, const juce::String& text, juce::Rectangle<float> r, juce::Justification j)
 {
-    g.setColour (juce::Colour (0xff555555));
+    g.setColour (Palette::textGrey);
     g.drawText (text, r, j, true);
 }
 } // namespace

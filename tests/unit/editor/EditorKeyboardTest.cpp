@@ -86,10 +86,10 @@ TEST_F (EditorKeyboard, ArrowsStepEachKnobHomeAndEndGoToItsEnds)
     };
     const Case cases[] = {
         { &editor->driveKnob, "drive", 2.0f, 0.1f, 0.01f, 1.0f, 10.0f },
-        { &editor->toneKnob, "tone", 0.0f, 0.5f, 0.1f, -12.0f, 12.0f },
+        { &editor->toneKnob, "tone", 0.0f, 0.5f, 0.05f, -12.0f, 12.0f },
         { &editor->mixKnob, "mix", 0.5f, 0.01f, 0.001f, 0.0f, 1.0f },
-        { &editor->outputKnob, "output", 0.0f, 0.5f, 0.1f, -12.0f, 6.0f },
-        { &editor->presenceKnob, "presence", 0.0f, 0.5f, 0.1f, -12.0f, 12.0f },
+        { &editor->outputKnob, "output", 0.0f, 0.5f, 0.05f, -12.0f, 6.0f },
+        { &editor->presenceKnob, "presence", 0.0f, 0.5f, 0.05f, -12.0f, 12.0f },
     };
     for (const auto& c : cases)
     {
@@ -258,10 +258,10 @@ TEST_F (EditorKeyboard, ControlsTellAssistiveTechnologiesTheirTitlesValuesAndRol
     // Knobs: sliders titled with their captions, valued in their own texts.
     const std::tuple<QRVKnob*, const char*, const char*> knobs[] = {
         { &editor->driveKnob, "Drive", "2.0x" },
-        { &editor->toneKnob, "Tone", "+0.0" },
+        { &editor->toneKnob, "Tone", "+0.0 dB" },
         { &editor->mixKnob, "Mix", "50%" },
-        { &editor->outputKnob, "Output", "+0.0" },
-        { &editor->presenceKnob, "Presence", "+0.0" },
+        { &editor->outputKnob, "Output", "+0.0 dB" },
+        { &editor->presenceKnob, "Presence", "+0.0 dB" },
     };
     for (const auto& [knob, title, text] : knobs)
     {
