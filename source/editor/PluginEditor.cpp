@@ -527,18 +527,10 @@ void QRVHmx07AudioProcessorEditor::paint (juce::Graphics& g)
     g.fillRect (0, headerHeight + displayBandHeight, w, 1);
     g.fillRect (0, headerHeight + displayBandHeight + knobBandHeight, w, 1);
 
-    const auto& feed = audioProcessor.analysisFeed;
-    const auto levelDb = [] (const std::atomic<float>& left, const std::atomic<float>& right)
-    {
-        return juce::Decibels::gainToDecibels (
-            juce::jmax (left.load (std::memory_order_relaxed), right.load (std::memory_order_relaxed)), -60.0f);
-    };
-
     const auto footer = layoutFooter();
-    drawLevelReadout (g, footer.input.withSizeKeepingCentre (readoutWidth, 40), "INPUT",
-                      levelDb (feed.inputLevelLeft, feed.inputLevelRight));
-    drawLevelReadout (g, footer.output.withSizeKeepingCentre (readoutWidth, 40), "OUTPUT",
-                      levelDb (feed.outputLevelLeft, feed.outputLevelRight));
+    const auto [inputText, outputText] = getLevelReadoutTexts();
+    drawLevelReadout (g, footer.input.withSizeKeepingCentre (readoutWidth, 40), "INPUT", inputText);
+    drawLevelReadout (g, footer.output.withSizeKeepingCentre (readoutWidth, 40), "OUTPUT", outputText);
 
     const auto makerBlock = footer.maker;
     auto makerUpper = makerBlock.withHeight (40);
@@ -553,7 +545,7 @@ void QRVHmx07AudioProcessorEditor::paint (juce::Graphics& g)
 }
 
 void QRVHmx07AudioProcessorEditor::drawLevelReadout (juce::Graphics& g, juce::Rectangle<int> area,
-                                                     const juce::String& caption, float dB)
+                                                     const juce::String& caption, const juce::String& valueText)
 {
     const auto& faces = getEmbeddedTypefaces();
 
@@ -563,10 +555,19 @@ void QRVHmx07AudioProcessorEditor::drawLevelReadout (juce::Graphics& g, juce::Re
 
     g.setColour (juce::Colour (0xffaaaaaa));
     g.setFont (makeFont (faces.bebasNeue, 16.0f, "Regular"));
-    g.drawText (juce::String (dB, 1) + " dB", area.toFloat(), juce::Justification::centred, true);
+    g.drawText (valueText, area.toFloat(), juce::Justification::centred, true);
 }
 
 void QRVHmx07AudioProcessorEditor::timerCallback() { refresh (juce::Time::getMillisecondCounter()); }
+
+bool QRVHmx07AudioProcessorEditor::isOnScreen() const
+{
+    if (! isVisible())
+        return false;
+    // Without a window of its own (a test drives it) it counts as shown; a minimised one is not.
+    const auto* peer = getPeer();
+    return peer == nullptr || (! peer->isMinimised() && isShowing());
+}
 
 void QRVHmx07AudioProcessorEditor::refresh (juce::uint32 nowMs)
 {
@@ -575,16 +576,29 @@ void QRVHmx07AudioProcessorEditor::refresh (juce::uint32 nowMs)
     const float dt = juce::jlimit (0.001f, 0.1f, (float) elapsedMs / 1000.0f);
     lastTimerMs = nowMs;
 
+    // Nobody sees it: nothing is analysed or drawn. The next tick on screen catches up.
+    lastRedraw = {};
+    if (! isOnScreen())
+        return;
+
     auto& feed = audioProcessor.analysisFeed;
     feed.spectrum.update();
     std::copy (std::begin (feed.spectrum.smoothedResults), std::end (feed.spectrum.smoothedResults),
                spectrumDisplay.harmonics.begin());
 
-    transferCurve.drive = (float) driveKnob.slider.getValue();
-    transferCurve.inputLevel = juce::jmax (feed.inputLevelRight.load (std::memory_order_relaxed),
-                                           feed.inputLevelLeft.load (std::memory_order_relaxed));
-    transferCurve.mode = juce::jmax (modeBox.getSelectedId() - 1, 0);
+    const float drive = (float) driveKnob.slider.getValue();
+    const float inputLevel = juce::jmax (feed.inputLevelRight.load (std::memory_order_relaxed),
+                                         feed.inputLevelLeft.load (std::memory_order_relaxed));
+    const int mode = juce::jmax (modeBox.getSelectedId() - 1, 0);
+    // The input dot moves by less than a pixel for a level change below a thousandth.
+    const bool curveChanged = ! juce::exactlyEqual (drive, transferCurve.drive) || mode != transferCurve.mode
+                              || std::abs (inputLevel - transferCurve.inputLevel) >= 0.001f;
+    transferCurve.drive = drive;
+    transferCurve.mode = mode;
+    if (curveChanged)
+        transferCurve.inputLevel = inputLevel;
 
+    const auto segmentsBefore = vuMeter.getShownSegments();
     vuMeter.updateLevel (0, feed.outputLevelLeft.load (std::memory_order_relaxed), dt);
     vuMeter.updateLevel (1, feed.outputLevelRight.load (std::memory_order_relaxed), dt);
 
@@ -593,16 +607,46 @@ void QRVHmx07AudioProcessorEditor::refresh (juce::uint32 nowMs)
     showMonitoring();
     presetBar.showCurrentPreset();
 
-    transferCurve.repaint();
-    waveformDisplay.repaint();
-    spectrumDisplay.repaint();
-    vuMeter.repaint();
-    // The panel's own live drawing is the two level readouts; the monitoring texts beside them
-    // repaint themselves, and only when they change.
-    const auto footer = layoutFooter();
-    const auto zoom = juce::AffineTransform::scale ((float) zoomPercent / 100.0f);
-    for (const auto& readout : { footer.input, footer.output })
-        repaint (readout.toFloat().transformedBy (zoom).getSmallestIntegerContainer());
+    // Only what changed is drawn again.
+    lastRedraw.curve = curveChanged;
+    lastRedraw.waveform = waveformDisplay.takeSnapshot();
+    lastRedraw.spectrum = spectrumDisplay.takeSnapshot();
+    lastRedraw.meter = vuMeter.getShownSegments() != segmentsBefore;
+    if (lastRedraw.curve)
+        transferCurve.repaint();
+    if (lastRedraw.waveform)
+        waveformDisplay.repaint();
+    if (lastRedraw.spectrum)
+        spectrumDisplay.repaint();
+    if (lastRedraw.meter)
+        vuMeter.repaint();
+
+    // The panel's own live drawing is the two level readouts, redrawn when their text changes.
+    const auto readoutTexts = getLevelReadoutTexts();
+    lastRedraw.readouts = readoutTexts != shownReadoutTexts;
+    if (lastRedraw.readouts)
+    {
+        shownReadoutTexts = readoutTexts;
+        const auto footer = layoutFooter();
+        const auto zoom = juce::AffineTransform::scale ((float) zoomPercent / 100.0f);
+        for (const auto& readout : { footer.input, footer.output })
+            repaint (readout.toFloat().transformedBy (zoom).getSmallestIntegerContainer());
+    }
+}
+
+std::pair<juce::String, juce::String> QRVHmx07AudioProcessorEditor::getLevelReadoutTexts() const
+{
+    const auto& feed = audioProcessor.analysisFeed;
+    const auto levelText = [] (const std::atomic<float>& left, const std::atomic<float>& right)
+    {
+        return juce::String (juce::Decibels::gainToDecibels (juce::jmax (left.load (std::memory_order_relaxed),
+                                                                         right.load (std::memory_order_relaxed)),
+                                                             -60.0f),
+                             1)
+               + " dB";
+    };
+    return { levelText (feed.inputLevelLeft, feed.inputLevelRight),
+             levelText (feed.outputLevelLeft, feed.outputLevelRight) };
 }
 
 void QRVHmx07AudioProcessorEditor::mouseDown (const juce::MouseEvent& e)

@@ -62,8 +62,19 @@ public:
     juce::AlertWindow* getAboutBox() const noexcept { return aboutBox.get(); }
 
     /** One refresh tick at the given millisecond counter: analyses the latest spectrum block,
-        feeds the displays and the meter, and repaints the live parts. */
+        feeds the displays and the meter, and repaints the parts whose drawing changed. While the
+        editor is not on screen (hidden, minimised) it analyses and draws nothing. */
     void refresh (juce::uint32 nowMs);
+    /** Visible, and not in a minimised window. */
+    bool isOnScreen() const;
+
+    /** What the last refresh tick asked to be drawn again. */
+    struct Redraw
+    {
+        bool curve = false, waveform = false, spectrum = false, meter = false, readouts = false;
+        bool any() const noexcept { return curve || waveform || spectrum || meter || readouts; }
+    };
+    Redraw getLastRedraw() const noexcept { return lastRedraw; }
 
     /** The header area that opens the about box when clicked. */
     juce::Rectangle<int> getAboutArea() const noexcept { return aboutArea; }
@@ -118,7 +129,10 @@ private:
     void showMonitoring();
     void toggleCompare();
     void stepListenMode (int step);
-    void drawLevelReadout (juce::Graphics&, juce::Rectangle<int> area, const juce::String& caption, float dB);
+    void drawLevelReadout (juce::Graphics&, juce::Rectangle<int> area, const juce::String& caption,
+                           const juce::String& valueText);
+    /** The input and output readouts' texts ("-12.3 dB") for the levels the feed has now. */
+    std::pair<juce::String, juce::String> getLevelReadoutTexts() const;
 
     std::unique_ptr<SliderAttachment> driveAttachment;
     std::unique_ptr<SliderAttachment> toneAttachment;
@@ -133,6 +147,8 @@ private:
     std::unique_ptr<juce::ParameterAttachment> highCutAttachment;
 
     std::unique_ptr<juce::AlertWindow> aboutBox;
+    std::pair<juce::String, juce::String> shownReadoutTexts;
+    Redraw lastRedraw;
     juce::Rectangle<int> aboutArea;
     juce::int64 lastTimerMs = 0;
     juce::File zoomFile;

@@ -234,3 +234,22 @@ void SpectrumDisplay::drawHarmonics (juce::Graphics& g, juce::Rectangle<float> p
                     juce::Justification::centred, true);
     }
 }
+
+bool SpectrumDisplay::takeSnapshot()
+{
+    const auto quantise = [] (float v) { return std::isfinite (v) ? (int) std::lround (v * 1000.0f) : 0; };
+    decltype (shownLevels) now{};
+    if (analyser != nullptr)
+        for (size_t i = 0; i < (size_t) SpectrumAnalyser::numBands; ++i)
+        {
+            const float v = analyser->smoothedBands[i];
+            now[i] = v > 0.001f ? quantise (v) : 0; // bars that low are not drawn
+        }
+    for (size_t i = 0; i < harmonics.size(); ++i)
+        now[(size_t) SpectrumAnalyser::numBands + i] = quantise (harmonics[i]);
+
+    const bool changed = ! snapshotTaken || now != shownLevels;
+    shownLevels = now;
+    snapshotTaken = true;
+    return changed;
+}

@@ -107,3 +107,9 @@ void VUMeterComponent::paint (juce::Graphics& g)
                     juce::Justification::centred, true);
     }
 }
+
+std::array<int, 4> VUMeterComponent::getShownSegments() const noexcept
+{
+    return { segmentCount (displayDb[0]), segmentCount (peakDb[0]), segmentCount (displayDb[1]),
+             segmentCount (peakDb[1]) };
+}

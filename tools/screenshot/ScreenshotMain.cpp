@@ -136,6 +136,7 @@ int main (int argc, char** argv)
             std::fputs ("the processor made no editor\n", stderr);
             return 1;
         }
+        editor->setVisible (true); // as the host shows it: a hidden editor draws nothing new
         editor->setZoom (100, false);
         editor->viewBox.setSelectedId (shot.viewId, juce::sendNotificationSync);
 
