@@ -577,8 +577,12 @@ void QRVHmx07AudioProcessorEditor::refresh (juce::uint32 nowMs)
     lastTimerMs = nowMs;
 
     // Nobody sees it: nothing is analysed or drawn. The next tick on screen catches up.
+    // While hidden the timer only looks in a few times a second for the editor coming back.
     lastRedraw = {};
-    if (! isOnScreen())
+    const bool onScreen = isOnScreen();
+    if (isTimerRunning() && getTimerInterval() != (onScreen ? refreshIntervalMs : hiddenCheckIntervalMs))
+        startTimer (onScreen ? refreshIntervalMs : hiddenCheckIntervalMs);
+    if (! onScreen)
         return;
 
     auto& feed = audioProcessor.analysisFeed;

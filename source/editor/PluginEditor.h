@@ -34,6 +34,7 @@ public:
     static constexpr int editorWidth = 900;
     static constexpr int editorHeight = 580;
     static constexpr int refreshIntervalMs = 33;
+    static constexpr int hiddenCheckIntervalMs = 250;
 
     explicit QRVHmx07AudioProcessorEditor (QRVHmx07AudioProcessor&);
     ~QRVHmx07AudioProcessorEditor() override;

@@ -1,4 +1,5 @@
 // qrv-screenshot [output folder]
+// qrv-screenshot --cpu [seconds]   (the editor's CPU cost on an X display; see CpuMode.h)
 //
 // Pictures of the real editor: builds the plug-in's processor and editor in this process (no
 // window, no display needed), plays a few seconds of a generated bass line through the processor
@@ -9,6 +10,7 @@
 // neither used nor changed.
 
 #include "BassLine.h"
+#include "CpuMode.h"
 #include "common/PngFile.h"
 #include "editor/PluginEditor.h"
 #include "plugin/PluginProcessor.h"
@@ -97,6 +99,9 @@ juce::uint32 play (QRVHmx07AudioProcessor& processor, QRVHmx07AudioProcessorEdit
 
 int main (int argc, char** argv)
 {
+    if (argc > 1 && juce::String (argv[1]) == "--cpu")
+        return measureEditorCpu (argc > 2 ? juce::jmax (1.0, juce::String (argv[2]).getDoubleValue()) : 10.0);
+
     const juce::ScopedJuceInitialiser_GUI gui;
 
     const auto outputFolder =
