@@ -132,7 +132,9 @@ void SpectrumDisplay::paint (juce::Graphics& g)
         g.drawLine (plot.getX(), y, plot.getRight(), y, 0.6f);
 
         g.setColour (Palette::textGrey);
-        g.drawText (juce::String (-20 * k), juce::Rectangle<float> (2.0f, y - 4.0f, 22.0f, 9.0f),
+        // The lowest label sits above its line, clear of the frequency labels under the plot.
+        const float labelTop = k == dbGridSteps ? y - 9.0f : y - 4.0f;
+        g.drawText (juce::String (-20 * k), juce::Rectangle<float> (2.0f, labelTop, 22.0f, 9.0f),
                     juce::Justification::right, true);
     }
 

@@ -102,9 +102,11 @@ void VUMeterComponent::paint (juce::Graphics& g)
     g.setFont (makeFont (typefaces.bebasNeue, 8.0f, "Regular"));
     for (const int db : scaleMarks)
     {
-        const float x = bx + bw * ((float) db - floorDb) / scaleSpanDb - 12.0f;
-        g.drawText (juce::String (db), juce::Rectangle<float> (x, H - scaleH, 24.0f, 10.0f),
-                    juce::Justification::centred, true);
+        // Centred under its segment edge, but kept whole inside the meter at the right end.
+        const float x = juce::jmin (bx + bw * ((float) db - floorDb) / scaleSpanDb - 12.0f, (float) getWidth() - 24.0f);
+        const bool atEnd = juce::exactlyEqual (x, (float) getWidth() - 24.0f);
+        g.drawText ((db > 0 ? "+" : "") + juce::String (db), juce::Rectangle<float> (x, H - scaleH, 24.0f, 10.0f),
+                    atEnd ? juce::Justification::centredRight : juce::Justification::centred, true);
     }
 }
 

@@ -5,7 +5,8 @@
 // window, no display needed), plays a few seconds of a generated bass line through the processor
 // at two factory presets (the second on slot B, comparing and listening to the band, to show those
 // states lit) while driving the editor's refresh tick on the audio clock, and writes
-// PNG files of the whole editor at 100 % and at 200 % zoom (<name>.png, <name>-200.png). Prints
+// PNG files of the whole editor at 75 %, 100 % and 200 % zoom (<name>-75.png, <name>.png,
+// <name>-200.png). Prints
 // the editor's paint times at both zooms and its tick time. The person's remembered zoom is
 // neither used nor changed.
 
@@ -147,12 +148,12 @@ int main (int argc, char** argv)
 
         clockMs = play (processor, *editor, bass, playSeconds, clockMs);
 
-        for (const int zoom : { 100, 200 })
+        for (const int zoom : { 75, 100, 200 })
         {
             editor->setZoom (zoom, false);
             const auto image = editor->createComponentSnapshot (editor->getLocalBounds(), true, 1.0f);
-            const auto file =
-                outputFolder.getChildFile (juce::String (shot.fileStem) + (zoom != 100 ? "-200" : "") + ".png");
+            const auto file = outputFolder.getChildFile (
+                juce::String (shot.fileStem) + (zoom != 100 ? "-" + juce::String (zoom) : juce::String()) + ".png");
             if (! pngfile::write (image, file))
             {
                 std::fprintf (stderr, "cannot write %s\n", file.getFullPathName().toRawUTF8());

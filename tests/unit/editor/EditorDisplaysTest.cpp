@@ -291,7 +291,9 @@ TEST_F (EditorDisplays, SilentSpectrumDrawsGridsAndLabelsOnly)
         for (int k = 0; k <= 6; ++k)
         {
             const float y = 10.0f + 200.0f * (float) k / 6.0f;
-            drawLabel (g, juce::String (-20 * k), { 2.0f, y - 4.0f, 22.0f, 9.0f }, juce::Justification::right);
+            // The lowest one above its line, clear of the "20" under the plot.
+            drawLabel (g, juce::String (-20 * k), { 2.0f, k == 6 ? y - 9.0f : y - 4.0f, 22.0f, 9.0f },
+                       juce::Justification::right);
         }
         const std::pair<double, const char*> marks[] = { { 20, "20" },    { 100, "100" }, { 500, "500" },
                                                          { 1000, "1k" },  { 5000, "5k" }, { 10000, "10k" },
@@ -612,8 +614,10 @@ TEST_F (EditorDisplays, MeterChannelLettersAndScale)
         g.setFont (bebas (8.0f));
         for (int db : { -60, -48, -36, -24, -12, -6, -3, 0, 3 })
         {
-            const float x = 16.0f + 496.0f * ((float) db + 60.0f) / 63.0f - 12.0f;
-            drawLabel (g, juce::String (db), { x, 36.0f, 24.0f, 10.0f }, juce::Justification::centred);
+            // "+3" at the right end is kept whole inside the meter.
+            const float x = std::min (16.0f + 496.0f * ((float) db + 60.0f) / 63.0f - 12.0f, 488.0f);
+            drawLabel (g, (db > 0 ? "+" : "") + juce::String (db), { x, 36.0f, 24.0f, 10.0f },
+                       db == 3 ? juce::Justification::centredRight : juce::Justification::centred);
         }
     }
     EXPECT_TRUE (sameRegion (image, expected, { 0, 0, 16, 36 }));
