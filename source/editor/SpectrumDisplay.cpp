@@ -94,7 +94,7 @@ void SpectrumDisplay::mouseDown (const juce::MouseEvent& e)
 
 void SpectrumDisplay::mouseDrag (const juce::MouseEvent& e)
 {
-    if (band.mouseDrag (getPlotArea(), e.position))
+    if (band.mouseDrag (getPlotArea(), e.position, e.mods.isShiftDown() || e.mods.isCtrlDown()))
     {
         updateBandControls();
         repaint();
