@@ -99,7 +99,7 @@ void VUMeterComponent::paint (juce::Graphics& g)
     drawBar (g, { bx, r0 + 2.0f, juce::jmax (0.0f, bw), juce::jmax (0.0f, r1 - 4.0f) }, 1);
 
     g.setColour (Palette::textGrey);
-    g.setFont (makeFont (typefaces.bebasNeue, 8.0f, "Regular"));
+    g.setFont (makeFont (typefaces.bebasNeue, 9.5f, "Regular"));
     for (const int db : scaleMarks)
     {
         // Centred under its segment edge, but kept whole inside the meter at the right end.

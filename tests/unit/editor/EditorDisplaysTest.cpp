@@ -156,7 +156,7 @@ TEST_F (EditorDisplays, TransferCurveAxisLabels)
     auto expected = emptyDisplay (200, 230);
     {
         juce::Graphics g (expected);
-        g.setFont (bebas (9.0f));
+        g.setFont (bebas (10.5f));
         drawLabel (g, "+1.0", { 2, 8, 20, 9 }, juce::Justification::left);
         drawLabel (g, "0.0", { 2, 111, 20, 9 }, juce::Justification::left);
         drawLabel (g, "-1.0", { 2, 214, 20, 9 }, juce::Justification::left);
@@ -287,7 +287,7 @@ TEST_F (EditorDisplays, SilentSpectrumDrawsGridsAndLabelsOnly)
     auto expected = emptyDisplay (200, 230);
     {
         juce::Graphics g (expected);
-        g.setFont (bebas (9.0f));
+        g.setFont (bebas (10.5f));
         for (int k = 0; k <= 6; ++k)
         {
             const float y = 10.0f + 200.0f * (float) k / 6.0f;
@@ -449,7 +449,7 @@ TEST_F (EditorDisplays, WaveformWithoutHistoryDrawsFrameOnly)
     auto expected = emptyDisplay (452, 256);
     {
         juce::Graphics g (expected);
-        g.setFont (bebas (9.0f));
+        g.setFont (bebas (10.5f));
         for (int i = 0; i <= 4; ++i)
             drawLabel (g, juce::String (i) + ".0s", { 6.0f + 110.0f * (float) i - 14.0f, 239.0f, 28.0f, 9.0f },
                        juce::Justification::centred);
@@ -611,7 +611,7 @@ TEST_F (EditorDisplays, MeterChannelLettersAndScale)
         g.setFont (bebas (10.0f));
         drawLabel (g, "L", { 0, 0, 16, 18 }, juce::Justification::centred);
         drawLabel (g, "R", { 0, 18, 16, 18 }, juce::Justification::centred);
-        g.setFont (bebas (8.0f));
+        g.setFont (bebas (9.5f));
         for (int db : { -60, -48, -36, -24, -12, -6, -3, 0, 3 })
         {
             // "+3" at the right end is kept whole inside the meter.

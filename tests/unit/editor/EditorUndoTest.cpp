@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <vector>
 
@@ -21,7 +22,12 @@ struct Snapshot
     juce::String presetName;
     SettingsSlot slot = SettingsSlot::a;
 
-    bool operator== (const Snapshot&) const = default;
+    bool operator== (const Snapshot& other) const
+    {
+        return std::equal (values.begin(), values.end(), other.values.begin(),
+                           [] (float a, float b) { return juce::exactlyEqual (a, b); })
+               && presetName == other.presetName && slot == other.slot;
+    }
 };
 
 std::ostream& operator<< (std::ostream& out, const Snapshot& s)
