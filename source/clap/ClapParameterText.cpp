@@ -15,16 +15,10 @@ juce::String ClapParameterText::toText (const ParameterInfo& info, double value)
 
 std::optional<double> ClapParameterText::fromText (const ParameterInfo& info, const juce::String& text)
 {
-    auto typed = text.trim();
-    if (info.percent && ! typed.endsWithChar ('%'))
-    {
-        // A bare number above 1 is a percentage, as the VST3 reads it.
-        if (const auto number = ParameterText::parseNumber (typed); number && *number > 1.0f)
-            typed << "%";
-    }
-
+    // The plug-in's one reader of typed values; a value outside the range is refused rather than
+    // held to it, so a host can tell the user.
     juce::String error;
-    if (const auto value = ParameterText::parse (info, typed, error))
+    if (const auto value = ParameterText::parse (info, text, error))
         return (double) *value;
     return std::nullopt;
 }

@@ -156,17 +156,29 @@ bool BandHandles::mouseDown (juce::Rectangle<float> plot, juce::Point<float> pos
     dragged = edgeAt (plot, position);
     dragChanged = false;
     pressX = position.x;
+    anchorPointerX = position.x;
+    lastPointerX = position.x;
+    anchorHandleX = dragged != none ? frequencyToX (plot, edges[(size_t) dragged].hz) : position.x;
+    fineDrag = false;
     hovered = dragged;
     return dragged != none;
 }
 
-bool BandHandles::mouseDrag (juce::Rectangle<float> plot, juce::Point<float> position)
+bool BandHandles::mouseDrag (juce::Rectangle<float> plot, juce::Point<float> position, bool fine)
 {
     if (dragged == none)
         return false;
 
     auto& e = edges[(size_t) dragged];
-    const auto hz = juce::jlimit (e.range.minimumHz, e.range.maximumHz, (float) xToFrequency (plot, position.x));
+    // A change between fine and normal pace starts from where the handle is now.
+    if (fine != fineDrag)
+    {
+        anchorHandleX = frequencyToX (plot, e.hz);
+        anchorPointerX = lastPointerX;
+        fineDrag = fine;
+    }
+    const float x = anchorHandleX + (position.x - anchorPointerX) * (fine ? 0.1f : 1.0f);
+    const auto hz = juce::jlimit (e.range.minimumHz, e.range.maximumHz, (float) xToFrequency (plot, x));
     if (! dragChanged)
     {
         // A press that has not moved by a pixel is a click, not a drag.
@@ -178,6 +190,7 @@ bool BandHandles::mouseDrag (juce::Rectangle<float> plot, juce::Point<float> pos
     }
 
     e.hz = hz;
+    lastPointerX = position.x;
     if (onDrag)
         onDrag (dragged, hz);
     return true;

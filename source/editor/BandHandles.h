@@ -58,7 +58,9 @@ public:
     bool mouseMove (juce::Rectangle<float> plot, juce::Point<float> position);
     bool mouseExit();
     bool mouseDown (juce::Rectangle<float> plot, juce::Point<float> position);
-    bool mouseDrag (juce::Rectangle<float> plot, juce::Point<float> position);
+    /** The handle moves with the pointer from where it was when grabbed (no jump to the
+        pointer); `fine` (Shift or Ctrl held) moves it a tenth as far. */
+    bool mouseDrag (juce::Rectangle<float> plot, juce::Point<float> position, bool fine = false);
     bool mouseUp (juce::Rectangle<float> plot, juce::Point<float> position);
     bool mouseDoubleClick (juce::Rectangle<float> plot, juce::Point<float> position);
 
@@ -66,7 +68,7 @@ public:
     Edge getDraggedEdge() const noexcept { return dragged; }
 
     std::function<void (Edge)> onDragStart;      // before the first change of a drag
-    std::function<void (Edge, float hz)> onDrag; // the frequency under the pointer, in range
+    std::function<void (Edge, float hz)> onDrag; // the dragged handle's frequency, in range
     std::function<void (Edge)> onDragEnd;        // after the last change of a drag
     std::function<void (Edge)> onReset;          // a double-click: back to the default
 
@@ -82,4 +84,7 @@ private:
     Edge hovered = none, dragged = none, focused = none;
     bool dragChanged = false;
     float pressX = 0.0f;
+    float anchorPointerX = 0.0f, anchorHandleX = 0.0f; // where the pointer and handle were at the last change of pace
+    float lastPointerX = 0.0f;
+    bool fineDrag = false;
 };

@@ -30,5 +30,5 @@ void paintBackground (juce::Graphics& g, const juce::Component& display)
     g.fillRect (getArea (display));
 }
 
-juce::Font labelFont() { return makeFont (getEmbeddedTypefaces().bebasNeue, 9.0f, "Regular"); }
+juce::Font labelFont() { return makeFont (getEmbeddedTypefaces().bebasNeue, 10.5f, "Regular"); }
 } // namespace DisplayPanel

@@ -12,4 +12,11 @@ inline const juce::Colour meterGreen{ 0xff00cc44 };   // meter segments below -1
 inline const juce::Colour meterAmber{ 0xffccaa00 };   // meter segments from -18 dB to -6 dB
 inline const juce::Colour frameGrey{ 0xff3a3a3a };    // outlines, grids, tracks
 inline const juce::Colour displayBlack{ 0xff000000 }; // display backgrounds
+inline const juce::Colour fieldBlack{ 0xff111111 };   // boxes behind text: value strips, idle segments, buttons
+
+// Text, each at least 4.5:1 against every background it is drawn on (EditorContrastTest).
+inline const juce::Colour textGrey{ 0xff8f8f8f };    // captions, idle choices, axis and meter labels
+inline const juce::Colour readoutGrey{ 0xffaaaaaa }; // readouts, hovered choices, box texts
+inline const juce::Colour captionRed{ 0xffff4444 };  // knob captions, maker, the listening note
+inline const juce::Colour textWhite{ 0xffffffff };   // values, the title, the selected choice
 } // namespace Palette

@@ -1,5 +1,6 @@
 #include "PluginEditor.h"
 
+#include "editor/EditorDialog.h"
 #include "editor/EmbeddedFonts.h"
 #include "editor/Emblem.h"
 #include "editor/Palette.h"
@@ -25,7 +26,6 @@ constexpr int monitorBlockWidth = 236; // compare, its level match and the liste
 
 constexpr int footerTop = headerHeight + displayBandHeight + knobBandHeight;
 
-const juce::Colour captionGrey{ 0xff555555 };
 const juce::Colour readoutGrey{ 0xffaaaaaa };
 
 constexpr std::array<ListenMode, 3> listenModes{ ListenMode::out, ListenMode::band, ListenMode::delta };
@@ -132,14 +132,28 @@ QRVHmx07AudioProcessorEditor::QRVHmx07AudioProcessorEditor (QRVHmx07AudioProcess
     for (auto [param, knob] : { std::pair{ Param::drive, &driveKnob }, std::pair{ Param::tone, &toneKnob },
                                 std::pair{ Param::mix, &mixKnob }, std::pair{ Param::output, &outputKnob },
                                 std::pair{ Param::presence, &presenceKnob } })
+    {
         knob->slider.textFromValueFunction = [&info = parameterInfo (param)] (double v)
         { return ParameterText::readout (info, v); };
+        // Typed values read as the host's field and the renderer read them.
+        knob->readTypedValue = [&info = parameterInfo (param)] (const juce::String& text) -> std::optional<double>
+        {
+            if (const auto value = ParameterText::readClamped (info, text))
+                return (double) *value;
+            return std::nullopt;
+        };
+    }
 
-    // Arrow steps in each knob's own units: a tenth of x, a percent, half a dB (with shift: finer).
+    // Arrow steps in each knob's own units: a tenth of x, a percent, half a dB (with shift a tenth of that).
+    // The end of a drag, a run of keys or a typed value writes its values into the tree at once,
+    // so that they belong to its own undo step, not to whichever the tree's timer finds open.
+    for (auto* knob : { &driveKnob, &toneKnob, &mixKnob, &outputKnob, &presenceKnob })
+        knob->slider.onDragEnd = [this] { recordUndoStep(); };
+
     driveKnob.setKeyboardSteps (0.1, 0.01);
     mixKnob.setKeyboardSteps (0.01, 0.001);
     for (auto* knob : { &toneKnob, &outputKnob, &presenceKnob })
-        knob->setKeyboardSteps (0.5, 0.1);
+        knob->setKeyboardSteps (0.5, 0.05);
 
     // Each click or choice is its own undo step, like a knob drag.
     if (auto* mode = apvts.getParameter (ParamIDs::mode))
@@ -152,6 +166,7 @@ QRVHmx07AudioProcessorEditor::QRVHmx07AudioProcessorEditor (QRVHmx07AudioProcess
         {
             if (modeBox.getSelectedId() > 0)
                 modeAttachment->setValueAsCompleteGesture ((float) (modeBox.getSelectedId() - 1));
+            recordUndoStep();
         };
     }
 
@@ -161,7 +176,10 @@ QRVHmx07AudioProcessorEditor::QRVHmx07AudioProcessorEditor (QRVHmx07AudioProcess
             *oversampling, [this] (float v) { oversamplingSelector.setSelectedIndex ((int) v); }, apvts.undoManager);
         oversamplingAttachment->sendInitialUpdate();
         oversamplingSelector.onChange = [this] (int index)
-        { oversamplingAttachment->setValueAsCompleteGesture ((float) index); };
+        {
+            oversamplingAttachment->setValueAsCompleteGesture ((float) index);
+            recordUndoStep();
+        };
     }
 
     if (auto* bypass = apvts.getParameter (ParamIDs::bypass))
@@ -169,7 +187,11 @@ QRVHmx07AudioProcessorEditor::QRVHmx07AudioProcessorEditor (QRVHmx07AudioProcess
         bypassAttachment = std::make_unique<juce::ParameterAttachment> (
             *bypass, [this] (float v) { powerButton.setOn (v < 0.5f); }, apvts.undoManager);
         bypassAttachment->sendInitialUpdate();
-        powerButton.onClick = [this] { bypassAttachment->setValueAsCompleteGesture (powerButton.isOn ? 1.0f : 0.0f); };
+        powerButton.onClick = [this]
+        {
+            bypassAttachment->setValueAsCompleteGesture (powerButton.isOn ? 1.0f : 0.0f);
+            recordUndoStep();
+        };
     }
 
     if (auto* autoGain = apvts.getParameter (ParamIDs::autoGain))
@@ -178,7 +200,10 @@ QRVHmx07AudioProcessorEditor::QRVHmx07AudioProcessorEditor (QRVHmx07AudioProcess
             *autoGain, [this] (float v) { autoGainSwitch.setOn (v >= 0.5f); }, apvts.undoManager);
         autoGainAttachment->sendInitialUpdate();
         autoGainSwitch.onClick = [this]
-        { autoGainAttachment->setValueAsCompleteGesture (autoGainSwitch.isOn ? 0.0f : 1.0f); };
+        {
+            autoGainAttachment->setValueAsCompleteGesture (autoGainSwitch.isOn ? 0.0f : 1.0f);
+            recordUndoStep();
+        };
     }
 
     attachBandHandles();
@@ -238,11 +263,19 @@ void QRVHmx07AudioProcessorEditor::attachBandHandles()
     band.onDragStart = [attachmentOf] (BandHandles::Edge edge) { attachmentOf (edge).beginGesture(); };
     band.onDrag = [attachmentOf] (BandHandles::Edge edge, float hz)
     { attachmentOf (edge).setValueAsPartOfGesture (hz); };
-    band.onDragEnd = [attachmentOf] (BandHandles::Edge edge) { attachmentOf (edge).endGesture(); };
+    band.onDragEnd = [this, attachmentOf] (BandHandles::Edge edge)
+    {
+        attachmentOf (edge).endGesture();
+        recordUndoStep();
+    };
     spectrumDisplay.updateBandControls();
-    band.onReset = [attachmentOf, defaults = std::array<float, 2>{ rangeOf (*low).defaultHz,
-                                                                   rangeOf (*high).defaultHz }] (BandHandles::Edge edge)
-    { attachmentOf (edge).setValueAsCompleteGesture (defaults[(size_t) edge]); };
+    band.onReset =
+        [this, attachmentOf, defaults = std::array<float, 2>{ rangeOf (*low).defaultHz, rangeOf (*high).defaultHz }] (
+            BandHandles::Edge edge)
+    {
+        attachmentOf (edge).setValueAsCompleteGesture (defaults[(size_t) edge]);
+        recordUndoStep();
+    };
 }
 
 void QRVHmx07AudioProcessorEditor::attachMonitoring()
@@ -289,9 +322,9 @@ void QRVHmx07AudioProcessorEditor::showMonitoring()
     const int listen = indexIn (listenModes, audioProcessor.getListenMode());
     listenSelector.setSelectedIndex (listen);
     if (listen > 0)
-        listenNote.show ("LISTENING: " + listenSelector.segments[listen], Palette::accentRed);
+        listenNote.show ("LISTENING: " + listenSelector.segments[listen], Palette::captionRed);
     else
-        listenNote.show ("LISTEN", captionGrey);
+        listenNote.show ("LISTEN", Palette::textGrey);
 }
 
 void QRVHmx07AudioProcessorEditor::toggleCompare()
@@ -316,9 +349,18 @@ juce::String QRVHmx07AudioProcessorEditor::getMatchText (float dB)
     return sign + juce::String (std::abs (tenths) / 10) + "." + juce::String (std::abs (tenths) % 10) + " dB";
 }
 
+void QRVHmx07AudioProcessorEditor::recordUndoStep() { (void) audioProcessor.apvts.copyState(); }
+
 QRVHmx07AudioProcessorEditor::~QRVHmx07AudioProcessorEditor()
 {
     stopTimer();
+    if (aboutBox != nullptr)
+        aboutBox->exitModalState (0);
+    aboutBox.reset();
+
+    // A run of arrow keys cut short by closing the window still ends its gesture.
+    for (auto* knob : { &driveKnob, &toneKnob, &mixKnob, &outputKnob, &presenceKnob })
+        knob->slider.finishKeySteps();
 
     // A drag cut short by closing the window still ends its gesture.
     if (const auto edge = spectrumDisplay.band.getDraggedEdge(); edge != BandHandles::none)
@@ -363,8 +405,25 @@ juce::PopupMenu QRVHmx07AudioProcessorEditor::createZoomMenu() const
     juce::PopupMenu menu;
     menu.addSectionHeader ("ZOOM");
     for (int percent : ZoomSetting::choices)
-        menu.addItem (percent, juce::String (percent) + "%", true, percent == zoomPercent);
+        menu.addItem (percent, getZoomChoiceText (percent), true, percent == zoomPercent);
     return menu;
+}
+
+bool QRVHmx07AudioProcessorEditor::fitsScreen (int percent) const
+{
+    const auto* display = juce::Desktop::getInstance().getDisplays().getDisplayForRect (getScreenBounds());
+    if (display == nullptr)
+        return true;
+    // The host's own scale multiplies the zoom; the screen's user area is in logical pixels.
+    const float hostScale = juce::Component::getApproximateScaleFactorForComponent (this);
+    const float scale = hostScale * (float) percent / 100.0f;
+    return (float) editorWidth * scale <= (float) display->userArea.getWidth()
+           && (float) editorHeight * scale <= (float) display->userArea.getHeight();
+}
+
+juce::String QRVHmx07AudioProcessorEditor::getZoomChoiceText (int percent) const
+{
+    return juce::String (percent) + "%" + (fitsScreen (percent) ? "" : " (larger than the screen)");
 }
 
 void QRVHmx07AudioProcessorEditor::resized()
@@ -454,7 +513,7 @@ void QRVHmx07AudioProcessorEditor::paint (juce::Graphics& g)
     g.drawText ("TOVRINEL AUDIO", centre.withTop (centre.getBottom() - 16).toFloat(), juce::Justification::centred,
                 true);
 
-    g.setColour (juce::Colour (0xff555555));
+    g.setColour (Palette::textGrey);
     g.setFont (makeFont (faces.cinzel, 10.0f, "Regular"));
     const float captionY = (float) header.getHeight() + 2.0f;
     g.drawText ("TRANSFER CURVE", juce::Rectangle<float> (14.0f, captionY, 130.0f, 16.0f), juce::Justification::left,
@@ -468,18 +527,10 @@ void QRVHmx07AudioProcessorEditor::paint (juce::Graphics& g)
     g.fillRect (0, headerHeight + displayBandHeight, w, 1);
     g.fillRect (0, headerHeight + displayBandHeight + knobBandHeight, w, 1);
 
-    const auto& feed = audioProcessor.analysisFeed;
-    const auto levelDb = [] (const std::atomic<float>& left, const std::atomic<float>& right)
-    {
-        return juce::Decibels::gainToDecibels (
-            juce::jmax (left.load (std::memory_order_relaxed), right.load (std::memory_order_relaxed)), -60.0f);
-    };
-
     const auto footer = layoutFooter();
-    drawLevelReadout (g, footer.input.withSizeKeepingCentre (readoutWidth, 40), "INPUT",
-                      levelDb (feed.inputLevelLeft, feed.inputLevelRight));
-    drawLevelReadout (g, footer.output.withSizeKeepingCentre (readoutWidth, 40), "OUTPUT",
-                      levelDb (feed.outputLevelLeft, feed.outputLevelRight));
+    const auto [inputText, outputText] = getLevelReadoutTexts();
+    drawLevelReadout (g, footer.input.withSizeKeepingCentre (readoutWidth, 40), "INPUT", inputText);
+    drawLevelReadout (g, footer.output.withSizeKeepingCentre (readoutWidth, 40), "OUTPUT", outputText);
 
     const auto makerBlock = footer.maker;
     auto makerUpper = makerBlock.withHeight (40);
@@ -488,26 +539,35 @@ void QRVHmx07AudioProcessorEditor::paint (juce::Graphics& g)
     g.setFont (makeFont (faces.cinzel, 11.0f, "Regular"));
     g.drawText ("TOVRINEL AUDIO", makerUpper.toFloat(), juce::Justification::centredRight, true);
 
-    g.setColour (juce::Colour (0xff555555));
+    g.setColour (Palette::textGrey);
     g.setFont (makeFont (faces.bebasNeue, 12.0f, "Regular"));
     g.drawText (getFooterCredit(), makerBlock.withTrimmedTop (40).toFloat(), juce::Justification::centredRight, true);
 }
 
 void QRVHmx07AudioProcessorEditor::drawLevelReadout (juce::Graphics& g, juce::Rectangle<int> area,
-                                                     const juce::String& caption, float dB)
+                                                     const juce::String& caption, const juce::String& valueText)
 {
     const auto& faces = getEmbeddedTypefaces();
 
-    g.setColour (juce::Colour (0xff555555));
+    g.setColour (Palette::textGrey);
     g.setFont (makeFont (faces.cinzel, 9.0f, "Regular"));
     g.drawText (caption, area.removeFromTop (14).toFloat(), juce::Justification::centred, true);
 
     g.setColour (juce::Colour (0xffaaaaaa));
     g.setFont (makeFont (faces.bebasNeue, 16.0f, "Regular"));
-    g.drawText (juce::String (dB, 1) + " dB", area.toFloat(), juce::Justification::centred, true);
+    g.drawText (valueText, area.toFloat(), juce::Justification::centred, true);
 }
 
 void QRVHmx07AudioProcessorEditor::timerCallback() { refresh (juce::Time::getMillisecondCounter()); }
+
+bool QRVHmx07AudioProcessorEditor::isOnScreen() const
+{
+    if (! isVisible())
+        return false;
+    // Without a window of its own (a test drives it) it counts as shown; a minimised one is not.
+    const auto* peer = getPeer();
+    return peer == nullptr || (! peer->isMinimised() && isShowing());
+}
 
 void QRVHmx07AudioProcessorEditor::refresh (juce::uint32 nowMs)
 {
@@ -516,32 +576,81 @@ void QRVHmx07AudioProcessorEditor::refresh (juce::uint32 nowMs)
     const float dt = juce::jlimit (0.001f, 0.1f, (float) elapsedMs / 1000.0f);
     lastTimerMs = nowMs;
 
+    // Nobody sees it: nothing is analysed or drawn. The next tick on screen catches up.
+    // While hidden the timer only looks in a few times a second for the editor coming back.
+    lastRedraw = {};
+    const bool onScreen = isOnScreen();
+    if (isTimerRunning() && getTimerInterval() != (onScreen ? refreshIntervalMs : hiddenCheckIntervalMs))
+        startTimer (onScreen ? refreshIntervalMs : hiddenCheckIntervalMs);
+    if (! onScreen)
+        return;
+
     auto& feed = audioProcessor.analysisFeed;
     feed.spectrum.update();
     std::copy (std::begin (feed.spectrum.smoothedResults), std::end (feed.spectrum.smoothedResults),
                spectrumDisplay.harmonics.begin());
 
-    transferCurve.drive = (float) driveKnob.slider.getValue();
-    transferCurve.inputLevel = juce::jmax (feed.inputLevelRight.load (std::memory_order_relaxed),
-                                           feed.inputLevelLeft.load (std::memory_order_relaxed));
-    transferCurve.mode = juce::jmax (modeBox.getSelectedId() - 1, 0);
+    const float drive = (float) driveKnob.slider.getValue();
+    const float inputLevel = juce::jmax (feed.inputLevelRight.load (std::memory_order_relaxed),
+                                         feed.inputLevelLeft.load (std::memory_order_relaxed));
+    const int mode = juce::jmax (modeBox.getSelectedId() - 1, 0);
+    // The input dot moves by less than a pixel for a level change below a thousandth.
+    const bool curveChanged = ! juce::exactlyEqual (drive, transferCurve.drive) || mode != transferCurve.mode
+                              || std::abs (inputLevel - transferCurve.inputLevel) >= 0.001f;
+    transferCurve.drive = drive;
+    transferCurve.mode = mode;
+    if (curveChanged)
+        transferCurve.inputLevel = inputLevel;
 
+    const auto segmentsBefore = vuMeter.getShownSegments();
     vuMeter.updateLevel (0, feed.outputLevelLeft.load (std::memory_order_relaxed), dt);
     vuMeter.updateLevel (1, feed.outputLevelRight.load (std::memory_order_relaxed), dt);
 
-    // Compare, listen and the slot may also change from the host or another editor.
+    // Compare, listen and the slot may also change from the host or another editor, and the
+    // preset named in the box with an undo from the host.
     showMonitoring();
+    presetBar.showCurrentPreset();
 
-    transferCurve.repaint();
-    waveformDisplay.repaint();
-    spectrumDisplay.repaint();
-    vuMeter.repaint();
-    // The panel's own live drawing is the two level readouts; the monitoring texts beside them
-    // repaint themselves, and only when they change.
-    const auto footer = layoutFooter();
-    const auto zoom = juce::AffineTransform::scale ((float) zoomPercent / 100.0f);
-    for (const auto& readout : { footer.input, footer.output })
-        repaint (readout.toFloat().transformedBy (zoom).getSmallestIntegerContainer());
+    // Only what changed is drawn again.
+    lastRedraw.curve = curveChanged;
+    lastRedraw.waveform = waveformDisplay.takeSnapshot();
+    lastRedraw.spectrum = spectrumDisplay.takeSnapshot();
+    lastRedraw.meter = vuMeter.getShownSegments() != segmentsBefore;
+    if (lastRedraw.curve)
+        transferCurve.repaint();
+    if (lastRedraw.waveform)
+        waveformDisplay.repaint();
+    if (lastRedraw.spectrum)
+        spectrumDisplay.repaint();
+    if (lastRedraw.meter)
+        vuMeter.repaint();
+
+    // The panel's own live drawing is the two level readouts, redrawn when their text changes.
+    const auto readoutTexts = getLevelReadoutTexts();
+    lastRedraw.readouts = readoutTexts != shownReadoutTexts;
+    if (lastRedraw.readouts)
+    {
+        shownReadoutTexts = readoutTexts;
+        const auto footer = layoutFooter();
+        const auto zoom = juce::AffineTransform::scale ((float) zoomPercent / 100.0f);
+        for (const auto& readout : { footer.input, footer.output })
+            repaint (readout.toFloat().transformedBy (zoom).getSmallestIntegerContainer());
+    }
+}
+
+std::pair<juce::String, juce::String> QRVHmx07AudioProcessorEditor::getLevelReadoutTexts() const
+{
+    const auto& feed = audioProcessor.analysisFeed;
+    const auto levelText = [] (const std::atomic<float>& left, const std::atomic<float>& right)
+    {
+        return juce::String (juce::Decibels::gainToDecibels (juce::jmax (left.load (std::memory_order_relaxed),
+                                                                         right.load (std::memory_order_relaxed)),
+                                                             -60.0f),
+                             1)
+               + " dB";
+    };
+    return { levelText (feed.inputLevelLeft, feed.inputLevelRight),
+             levelText (feed.outputLevelLeft, feed.outputLevelRight) };
 }
 
 void QRVHmx07AudioProcessorEditor::mouseDown (const juce::MouseEvent& e)
@@ -551,7 +660,8 @@ void QRVHmx07AudioProcessorEditor::mouseDown (const juce::MouseEvent& e)
         auto menu = createZoomMenu();
         menu.setLookAndFeel (&editorLookAndFeel);
         const auto at = juce::Rectangle<int> (e.getScreenX(), e.getScreenY(), 1, 1);
-        menu.showMenuAsync (juce::PopupMenu::Options().withTargetComponent (this).withTargetScreenArea (at),
+        // Aimed at a child, which the zoom draws scaled: the menu is drawn at the zoom too.
+        menu.showMenuAsync (juce::PopupMenu::Options().withTargetComponent (&presetBar).withTargetScreenArea (at),
                             [safe = SafePointer<QRVHmx07AudioProcessorEditor> (this)] (int result)
                             {
                                 if (safe != nullptr && result > 0)
@@ -614,19 +724,27 @@ juce::String QRVHmx07AudioProcessorEditor::getFooterCredit() { return "BUILT WIT
 
 void QRVHmx07AudioProcessorEditor::showAboutBox()
 {
-    auto* alert = juce::LookAndFeel::getDefaultLookAndFeel().createAlertWindow (
-        "About QRV-HMX07", getAboutText(), "Close", {}, {}, juce::MessageBoxIconType::NoIcon, 1, nullptr);
-    if (alert == nullptr)
+    if (aboutBox != nullptr)
+    {
+        aboutBox->toFront (true);
         return;
+    }
+
+    aboutBox = EditorDialog::create ("About QRV-HMX07", getAboutText(), &editorLookAndFeel);
+    aboutBox->addButton ("Close", 1, juce::KeyPress (juce::KeyPress::returnKey),
+                         juce::KeyPress (juce::KeyPress::escapeKey));
 
     juce::StringArray zooms;
     for (int percent : ZoomSetting::choices)
-        zooms.add (juce::String (percent) + "%");
-    alert->addComboBox ("zoom", zooms, "Zoom");
-    if (auto* box = alert->getComboBoxComponent ("zoom"))
+        zooms.add (getZoomChoiceText (percent));
+    aboutBox->addComboBox ("zoom", zooms, "Zoom");
+    if (auto* box = aboutBox->getComboBoxComponent ("zoom"))
     {
         box->setTitle ("Zoom");
-        box->setSelectedItemIndex (zooms.indexOf (juce::String (zoomPercent) + "%"), juce::dontSendNotification);
+        box->setSelectedItemIndex (
+            (int) (std::find (std::begin (ZoomSetting::choices), std::end (ZoomSetting::choices), zoomPercent)
+                   - std::begin (ZoomSetting::choices)),
+            juce::dontSendNotification);
         box->onChange = [safe = SafePointer<QRVHmx07AudioProcessorEditor> (this), box]
         {
             const int index = box->getSelectedItemIndex();
@@ -635,9 +753,14 @@ void QRVHmx07AudioProcessorEditor::showAboutBox()
         };
     }
 
-    alert->enterModalState (true, nullptr, true);
+    EditorDialog::show (*aboutBox, *this,
+                        [safe = SafePointer<QRVHmx07AudioProcessorEditor> (this)] (int)
+                        {
+                            if (safe != nullptr)
+                                safe->aboutBox.reset();
+                        });
     // Return closes the box, as it does in every alert: the focus starts on the button.
-    if (auto* close = alert->getButton (0))
+    if (auto* close = aboutBox->getButton (0))
         if (close->isShowing())
             close->grabKeyboardFocus();
 }

@@ -34,6 +34,7 @@ public:
     static constexpr int editorWidth = 900;
     static constexpr int editorHeight = 580;
     static constexpr int refreshIntervalMs = 33;
+    static constexpr int hiddenCheckIntervalMs = 250;
 
     explicit QRVHmx07AudioProcessorEditor (QRVHmx07AudioProcessor&);
     ~QRVHmx07AudioProcessorEditor() override;
@@ -53,10 +54,28 @@ public:
     void setZoom (int percent, bool remember = true);
     /** The right-click menu of the panel: one ticked entry per zoom, with the zoom as item id. */
     juce::PopupMenu createZoomMenu() const;
+    /** Whether the window at `percent` (with the host's scale) fits the screen it is on; true
+        when it is on none. */
+    bool fitsScreen (int percent) const;
+    /** A zoom as the menu and the about box offer it: "150%", or "200% (larger than the screen)". */
+    juce::String getZoomChoiceText (int percent) const;
+    /** The open about box, or null. */
+    juce::AlertWindow* getAboutBox() const noexcept { return aboutBox.get(); }
 
     /** One refresh tick at the given millisecond counter: analyses the latest spectrum block,
-        feeds the displays and the meter, and repaints the live parts. */
+        feeds the displays and the meter, and repaints the parts whose drawing changed. While the
+        editor is not on screen (hidden, minimised) it analyses and draws nothing. */
     void refresh (juce::uint32 nowMs);
+    /** Visible, and not in a minimised window. */
+    bool isOnScreen() const;
+
+    /** What the last refresh tick asked to be drawn again. */
+    struct Redraw
+    {
+        bool curve = false, waveform = false, spectrum = false, meter = false, readouts = false;
+        bool any() const noexcept { return curve || waveform || spectrum || meter || readouts; }
+    };
+    Redraw getLastRedraw() const noexcept { return lastRedraw; }
 
     /** The header area that opens the about box when clicked. */
     juce::Rectangle<int> getAboutArea() const noexcept { return aboutArea; }
@@ -102,6 +121,8 @@ private:
     using SliderAttachment = juce::AudioProcessorValueTreeState::SliderAttachment;
 
     void timerCallback() override;
+    /** Writes parameter changes into the tree now, closing the undo step they belong to. */
+    void recordUndoStep();
     void applyZoom();
     void attachBandHandles();
     void attachMonitoring();
@@ -109,7 +130,10 @@ private:
     void showMonitoring();
     void toggleCompare();
     void stepListenMode (int step);
-    void drawLevelReadout (juce::Graphics&, juce::Rectangle<int> area, const juce::String& caption, float dB);
+    void drawLevelReadout (juce::Graphics&, juce::Rectangle<int> area, const juce::String& caption,
+                           const juce::String& valueText);
+    /** The input and output readouts' texts ("-12.3 dB") for the levels the feed has now. */
+    std::pair<juce::String, juce::String> getLevelReadoutTexts() const;
 
     std::unique_ptr<SliderAttachment> driveAttachment;
     std::unique_ptr<SliderAttachment> toneAttachment;
@@ -123,6 +147,9 @@ private:
     std::unique_ptr<juce::ParameterAttachment> lowCutAttachment;
     std::unique_ptr<juce::ParameterAttachment> highCutAttachment;
 
+    std::unique_ptr<juce::AlertWindow> aboutBox;
+    std::pair<juce::String, juce::String> shownReadoutTexts;
+    Redraw lastRedraw;
     juce::Rectangle<int> aboutArea;
     juce::int64 lastTimerMs = 0;
     juce::File zoomFile;

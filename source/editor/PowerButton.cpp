@@ -30,7 +30,7 @@ void PowerButton::paint (juce::Graphics& g)
     g.setColour (isOn ? Palette::accentRed : Palette::frameGrey);
     g.drawEllipse (circle, 1.5f);
 
-    g.setColour (isOn ? Palette::accentRed : juce::Colour (0xff555555));
+    g.setColour (isOn ? Palette::accentRed : Palette::textGrey);
     const float ir = 0.26f * d;
 
     // Open at the top, where the stem stands.

@@ -1,5 +1,7 @@
 #include "PresetBar.h"
 
+#include "EditorDialog.h"
+
 namespace
 {
 const juce::Colour arrowFill{ 0xff1a1a1a };
@@ -12,12 +14,15 @@ void styleButton (juce::TextButton& button, const juce::String& text, juce::Colo
     button.setLookAndFeel (lookAndFeel);
     button.setColour (juce::TextButton::buttonColourId, fill);
     button.setColour (juce::TextButton::textColourOffId, buttonText);
+    // Focus comes from the keyboard only, so the outline marks where Tab has put it.
+    button.setMouseClickGrabsKeyboardFocus (false);
 }
 } // namespace
 
 PresetBar::PresetBar (PresetManager& manager, juce::UndoManager& undo, juce::LookAndFeel* barLookAndFeel)
     : presetManager (manager)
     , undoManager (undo)
+    , dialogLookAndFeel (barLookAndFeel)
 {
     presetBox.setLookAndFeel (barLookAndFeel);
     presetBox.setJustificationType (juce::Justification::centredLeft);
@@ -50,20 +55,22 @@ PresetBar::PresetBar (PresetManager& manager, juce::UndoManager& undo, juce::Loo
     addAndMakeVisible (redoButton);
 
     saveButton.onClick = [this] { showSaveDialog(); };
-    deleteButton.onClick = [this] { showFailure ("Preset Not Deleted", deleteCurrentPreset()); };
-    undoButton.onClick = [this] { undoManager.undo(); };
-    redoButton.onClick = [this] { undoManager.redo(); };
+    deleteButton.onClick = [this] { askToDeleteCurrentPreset(); };
+    undoButton.onClick = [this] { this->undo(); };
+    redoButton.onClick = [this] { redo(); };
 
     refreshPresetBox();
 }
 
 PresetBar::~PresetBar()
 {
-    // An open save dialog closes with the bar; its pending callback finds the bar gone.
-    if (saveDialog != nullptr)
-        saveDialog->exitModalState (0);
-    saveDialog.reset();
-    failureMessage = {};
+    // Open dialogs close with the bar; their pending callbacks find the bar gone.
+    for (auto* dialog : { &saveDialog, &confirmDialog, &failureDialog })
+    {
+        if (*dialog != nullptr)
+            (*dialog)->exitModalState (0);
+        dialog->reset();
+    }
 
     presetBox.setLookAndFeel (nullptr);
     for (auto* button : { &prevButton, &nextButton, &saveButton, &deleteButton, &undoButton, &redoButton })
@@ -79,6 +86,24 @@ void PresetBar::refreshPresetBox()
         presetBox.addItem (entries.getReference (i).name, i + 1);
 
     presetBox.setSelectedId (presetManager.getCurrentIndex() + 1, juce::dontSendNotification);
+}
+
+void PresetBar::showCurrentPreset()
+{
+    if (presetBox.getSelectedId() != presetManager.getCurrentIndex() + 1)
+        presetBox.setSelectedId (presetManager.getCurrentIndex() + 1, juce::dontSendNotification);
+}
+
+void PresetBar::undo()
+{
+    undoManager.undo();
+    showCurrentPreset();
+}
+
+void PresetBar::redo()
+{
+    undoManager.redo();
+    showCurrentPreset();
 }
 
 void PresetBar::stepPreset (int delta)
@@ -104,22 +129,19 @@ void PresetBar::showSaveDialog()
         return;
     }
 
-    saveDialog =
-        std::make_unique<juce::AlertWindow> ("Save Preset", "Name this preset:", juce::MessageBoxIconType::NoIcon);
+    saveDialog = EditorDialog::create ("Save Preset", "Name this preset:", dialogLookAndFeel);
     saveDialog->addTextEditor ("name", "My Preset");
     saveDialog->addButton ("Save", 1, juce::KeyPress (juce::KeyPress::returnKey));
     saveDialog->addButton ("Cancel", 0, juce::KeyPress (juce::KeyPress::escapeKey));
 
     // The callback may run after the bar is gone (the host closed the editor): it only goes
     // through a safe pointer, and never touches the window, which the bar deletes itself.
-    saveDialog->enterModalState (true,
-                                 juce::ModalCallbackFunction::create (
-                                     [bar = juce::Component::SafePointer<PresetBar> (this)] (int result)
-                                     {
-                                         if (bar != nullptr)
-                                             bar->saveDialogFinished (result);
-                                     }),
-                                 false);
+    EditorDialog::show (*saveDialog, *this,
+                        [bar = juce::Component::SafePointer<PresetBar> (this)] (int result)
+                        {
+                            if (bar != nullptr)
+                                bar->saveDialogFinished (result);
+                        });
 
     // Focus would go to the Save button (buttons come first in the dialog's focus order): put it
     // in the name field instead, with the suggested name selected, so typing replaces it.
@@ -135,21 +157,97 @@ void PresetBar::saveDialogFinished (int result)
     const auto name = saveDialog->getTextEditorContents ("name");
     saveDialog.reset();
 
-    if (result != 1)
+    if (result == 1)
+        saveOrAskToReplace (name);
+}
+
+void PresetBar::saveOrAskToReplace (const juce::String& name)
+{
+    if (presetManager.findUserPreset (name) < 0)
+    {
+        showFailure ("Preset Not Saved", savePresetNamed (name));
+        return;
+    }
+
+    const auto trimmed = name.trim();
+    askToConfirm ("Replace Preset", "A preset named \"" + trimmed + "\" exists. Replace it with the current settings?",
+                  "Replace", [this, trimmed] { showFailure ("Preset Not Saved", savePresetNamed (trimmed)); });
+}
+
+void PresetBar::askToDeleteCurrentPreset()
+{
+    const int index = presetManager.getCurrentIndex();
+    const auto& entries = presetManager.getEntries();
+    if (! juce::isPositiveAndBelow (index, entries.size()) || entries.getReference (index).isFactory)
+    {
+        refreshPresetBox(); // nothing to delete; the list may have changed on disk
+        return;
+    }
+
+    askToConfirm ("Delete Preset",
+                  "Delete the preset \"" + entries.getReference (index).name
+                      + "\"? Its file is removed, which cannot be undone; the next preset is loaded.",
+                  "Delete", [this] { showFailure ("Preset Not Deleted", deleteCurrentPreset()); });
+}
+
+void PresetBar::askToConfirm (const juce::String& title, const juce::String& question, const juce::String& doIt,
+                              std::function<void()> action)
+{
+    if (confirmDialog != nullptr)
+        confirmDialog->exitModalState (0);
+    confirmedAction = std::move (action);
+    confirmDialog = EditorDialog::create (title, question, dialogLookAndFeel);
+    confirmDialog->addButton (doIt, 1);
+    confirmDialog->addButton ("Cancel", 0, juce::KeyPress (juce::KeyPress::escapeKey));
+
+    EditorDialog::show (*confirmDialog, *this,
+                        [bar = juce::Component::SafePointer<PresetBar> (this),
+                         dialog = juce::Component::SafePointer<juce::AlertWindow> (confirmDialog.get())] (int result)
+                        {
+                            if (bar != nullptr && dialog != nullptr
+                                && bar->confirmDialog.get() == dialog.getComponent())
+                                bar->finishConfirmation (result == 1);
+                        });
+
+    // Return answers the focused button: Cancel, so that Return twice deletes nothing.
+    if (auto* cancel = confirmDialog->getButton (1))
+        if (cancel->isShowing())
+            cancel->grabKeyboardFocus();
+}
+
+void PresetBar::finishConfirmation (bool confirmed)
+{
+    if (confirmDialog == nullptr)
         return;
 
-    showFailure ("Preset Not Saved", savePresetNamed (name));
+    auto action = std::move (confirmedAction);
+    confirmedAction = nullptr;
+    if (confirmDialog->isCurrentlyModal())
+        confirmDialog->exitModalState (0);
+    confirmDialog.reset();
+
+    if (confirmed && action != nullptr)
+        action();
 }
 
 void PresetBar::showFailure (const juce::String& title, const juce::String& reason)
 {
-    if (reason.isNotEmpty())
-        failureMessage = juce::AlertWindow::showScopedAsync (juce::MessageBoxOptions()
-                                                                 .withIconType (juce::MessageBoxIconType::WarningIcon)
-                                                                 .withTitle (title)
-                                                                 .withMessage (reason)
-                                                                 .withButton ("OK"),
-                                                             nullptr);
+    if (reason.isEmpty())
+        return;
+
+    if (failureDialog != nullptr)
+        failureDialog->exitModalState (0);
+    failureDialog = EditorDialog::create (title, reason, dialogLookAndFeel);
+    failureDialog->addButton ("OK", 0, juce::KeyPress (juce::KeyPress::returnKey),
+                              juce::KeyPress (juce::KeyPress::escapeKey));
+    EditorDialog::show (*failureDialog, *this,
+                        [bar = juce::Component::SafePointer<PresetBar> (this),
+                         dialog = juce::Component::SafePointer<juce::AlertWindow> (failureDialog.get())] (int)
+                        {
+                            if (bar != nullptr && dialog != nullptr
+                                && bar->failureDialog.get() == dialog.getComponent())
+                                bar->failureDialog.reset();
+                        });
 }
 
 juce::String PresetBar::savePresetNamed (const juce::String& name)

@@ -17,6 +17,13 @@ public:
     /** Refills the list from the manager and selects its current entry. */
     void refreshPresetBox();
 
+    /** Selects the manager's current entry in the box, if another one is shown (after an undo). */
+    void showCurrentPreset();
+
+    /** Undoes (redoes) one step, the preset box's name with the values. */
+    void undo();
+    void redo();
+
     /** Opens the modal "Save Preset" dialog (or brings an open one to the front). The dialog
         belongs to the bar and closes with it. */
     void showSaveDialog();
@@ -24,6 +31,14 @@ public:
     /** Saves the current settings as the user preset `name` and refills the list. Returns an
         empty string on success, else the store's reason the preset was not saved, for the user. */
     juce::String savePresetNamed (const juce::String& name);
+
+    /** What SAVE does with a name typed in its dialog: a new name is saved at once; the name of
+        an existing user preset first asks whether to replace it. A refusal is shown. */
+    void saveOrAskToReplace (const juce::String& name);
+
+    /** What DEL does: with a user preset current, asks whether to delete it (the confirmation
+        has the focus on Cancel, so Return alone deletes nothing); with a factory preset, nothing. */
+    void askToDeleteCurrentPreset();
 
     /** Deletes the current user preset and applies the entry that takes its place (see
         PresetManager::deletePreset), then refills the list. With a factory preset current it
@@ -36,6 +51,12 @@ public:
 
     /** The open save dialog, or null. */
     juce::AlertWindow* getSaveDialog() const noexcept { return saveDialog.get(); }
+    /** The open question (replace, delete), or null. */
+    juce::AlertWindow* getConfirmDialog() const noexcept { return confirmDialog.get(); }
+    /** The open failure message, or null. */
+    juce::AlertWindow* getFailureDialog() const noexcept { return failureDialog.get(); }
+    /** Answers the open question as its buttons do: `confirmed` does what it asked about. */
+    void finishConfirmation (bool confirmed);
 
     void resized() override;
 
@@ -52,10 +73,15 @@ public:
 
 private:
     void saveDialogFinished (int result);
+    void askToConfirm (const juce::String& title, const juce::String& question, const juce::String& doIt,
+                       std::function<void()> action);
     void showFailure (const juce::String& title, const juce::String& reason);
 
+    juce::LookAndFeel* dialogLookAndFeel;
     std::unique_ptr<juce::AlertWindow> saveDialog;
-    juce::ScopedMessageBox failureMessage; // "Preset Not Saved" or "Preset Not Deleted", closed with the bar
+    std::unique_ptr<juce::AlertWindow> confirmDialog;
+    std::function<void()> confirmedAction;
+    std::unique_ptr<juce::AlertWindow> failureDialog; // "Preset Not Saved" or "Preset Not Deleted"
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PresetBar)
 };

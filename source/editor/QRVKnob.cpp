@@ -2,6 +2,7 @@
 
 #include "EmbeddedFonts.h"
 #include "FocusOutline.h"
+#include "Palette.h"
 
 namespace
 {
@@ -20,7 +21,85 @@ QRVKnob::QRVKnob (const juce::String& caption, juce::LookAndFeel* knobLookAndFee
     slider.onValueChange = [this] { repaint(); };
     slider.setTitle (caption);
     slider.setWantsKeyboardFocus (true);
+    slider.onOpenTextField = [this] { showTextField(); };
     addAndMakeVisible (slider);
+
+    textField.setTitle (caption + " value");
+    textField.setJustification (juce::Justification::centred);
+    textField.setSelectAllWhenFocused (true);
+    textField.setColour (juce::TextEditor::backgroundColourId, juce::Colour (0xff111111));
+    textField.setColour (juce::TextEditor::textColourId, juce::Colours::white);
+    textField.setColour (juce::TextEditor::highlightColourId, Palette::accentRed.withAlpha (0.6f));
+    textField.setColour (juce::TextEditor::outlineColourId, Palette::accentRed);
+    textField.setColour (juce::TextEditor::focusedOutlineColourId, Palette::accentRed);
+    textField.setFont (makeFont (getEmbeddedTypefaces().bebasNeue, 13.0f, "Regular"));
+    textField.setIndents (2, 2);
+    textField.onReturnKey = [this] { commitTextField(); };
+    textField.onEscapeKey = [this] { cancelTextField(); };
+    textField.onFocusLost = [this] { commitTextField(); };
+    addChildComponent (textField);
+}
+
+juce::Rectangle<int> QRVKnob::getValueArea() const
+{
+    const int h = getHeight();
+    const int labelH = juce::jmin (h, captionHeight);
+    const int valueH = juce::jmin (h - labelH, valueHeight);
+    const int w = getWidth();
+    return { juce::roundToInt (0.18f * (float) w), h - valueH + 1, juce::roundToInt (0.64f * (float) w),
+             juce::jmax (0, valueH - 2) };
+}
+
+void QRVKnob::showTextField()
+{
+    if (! slider.isEnabled() || textField.isVisible())
+        return;
+    textField.setText (slider.getTextFromValue (slider.getValue()), juce::dontSendNotification);
+    textField.setBounds (getValueArea());
+    textField.setVisible (true);
+    textField.grabKeyboardFocus();
+    textField.selectAll();
+    repaint();
+}
+
+bool QRVKnob::commitTextField()
+{
+    if (! textField.isVisible() || closingTextField)
+        return false;
+
+    const auto typed = readTypedValue != nullptr ? readTypedValue (textField.getText()) : std::nullopt;
+    if (typed)
+    {
+        // One gesture, like a drag: one undo step and one host gesture.
+        const juce::Slider::ScopedDragNotification gesture (slider);
+        slider.setValue (juce::jlimit (slider.getMinimum(), slider.getMaximum(), *typed), juce::sendNotificationSync);
+    }
+    cancelTextField();
+    return typed.has_value();
+}
+
+void QRVKnob::cancelTextField()
+{
+    if (! textField.isVisible() || closingTextField)
+        return;
+    const juce::ScopedValueSetter<bool> closing (closingTextField, true);
+    const bool hadFocus = textField.hasKeyboardFocus (true);
+    textField.setVisible (false);
+    if (hadFocus && slider.isShowing())
+        slider.grabKeyboardFocus();
+    repaint();
+}
+
+void QRVKnob::mouseDown (const juce::MouseEvent& e)
+{
+    if (getValueArea().contains (e.getPosition()))
+        showTextField();
+}
+
+void QRVKnob::KnobSlider::mouseDoubleClick (const juce::MouseEvent&)
+{
+    if (onOpenTextField != nullptr)
+        onOpenTextField();
 }
 
 void QRVKnob::setKeyboardSteps (double step, double fineStep)
@@ -35,8 +114,23 @@ void QRVKnob::KnobSlider::focusGained (FocusChangeType cause)
     Slider::focusGained (cause);
 }
 
+QRVKnob::KnobSlider::~KnobSlider() { finishKeySteps(); }
+
+void QRVKnob::KnobSlider::finishKeySteps()
+{
+    stopTimer();
+    keySteps.reset();
+}
+
+void QRVKnob::KnobSlider::mouseDown (const juce::MouseEvent& e)
+{
+    finishKeySteps();
+    Slider::mouseDown (e);
+}
+
 void QRVKnob::KnobSlider::focusLost (FocusChangeType cause)
 {
+    finishKeySteps();
     focusFromKeyboard = false;
     Slider::focusLost (cause);
 }
@@ -51,6 +145,13 @@ bool QRVKnob::KnobSlider::keyPressed (const juce::KeyPress& key)
     const double delta =
         mods.isShiftDown() ? (fineStep > 0.0 ? fineStep : span / 1000.0) : (step > 0.0 ? step : span / 100.0);
     const int code = key.getKeyCode();
+    if (code == juce::KeyPress::returnKey && ! mods.isShiftDown())
+    {
+        finishKeySteps();
+        if (onOpenTextField != nullptr)
+            onOpenTextField();
+        return true;
+    }
 
     double target;
     if (code == juce::KeyPress::upKey || code == juce::KeyPress::rightKey)
@@ -64,8 +165,10 @@ bool QRVKnob::KnobSlider::keyPressed (const juce::KeyPress& key)
     else
         return false;
 
-    // Begins and ends a gesture around the change: one undo step and one host gesture per key.
-    const ScopedDragNotification gesture (*this);
+    // The first key of a run begins a gesture (one undo step, one host gesture); a pause ends it.
+    if (! keySteps.has_value())
+        keySteps.emplace (*this);
+    startTimer (QRVKnob::keyPauseMs);
     setValue (juce::jlimit (getMinimum(), getMaximum(), target), juce::sendNotificationSync);
     return true;
 }
@@ -78,6 +181,7 @@ void QRVKnob::resized()
     const int valueH = juce::jmin (h - labelH, valueHeight);
 
     slider.setBounds (2, labelH + 2, juce::jmax (0, w - 4), juce::jmax (0, h - labelH - valueH - 4));
+    textField.setBounds (getValueArea());
 }
 
 void QRVKnob::paint (juce::Graphics& g)

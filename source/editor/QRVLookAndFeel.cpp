@@ -1,5 +1,7 @@
 #include "QRVLookAndFeel.h"
 
+#include "FocusOutline.h"
+
 #include "EmbeddedFonts.h"
 #include "Palette.h"
 
@@ -16,7 +18,7 @@ QRVLookAndFeel::QRVLookAndFeel()
     setColour (juce::ComboBox::backgroundColourId, juce::Colour (0xff111111));
     setColour (juce::ComboBox::textColourId, juce::Colour (0xffaaaaaa));
     setColour (juce::ComboBox::outlineColourId, Palette::frameGrey);
-    setColour (juce::ComboBox::arrowColourId, juce::Colour (0xff555555));
+    setColour (juce::ComboBox::arrowColourId, Palette::textGrey);
 }
 
 void QRVLookAndFeel::drawRotarySlider (juce::Graphics& g, int x, int y, int width, int height, float sliderPos,
@@ -111,7 +113,7 @@ void QRVLookAndFeel::drawComboBoxFrame (juce::Graphics& g, int width, int height
     arrow.startNewSubPath (w - 16.0f, midY - 2.0f);
     arrow.lineTo (w - 12.5f, midY + 3.0f);
     arrow.lineTo (w - 9.0f, midY - 2.0f);
-    g.setColour (juce::Colour (0xff555555));
+    g.setColour (Palette::textGrey);
     g.strokePath (arrow, juce::PathStrokeType (1.4f));
 }
 
@@ -121,3 +123,13 @@ juce::Font QRVLookAndFeel::getComboBoxFont (juce::ComboBox&)
 }
 
 juce::Font QRVLookAndFeel::getPopupMenuFont() { return makeFont (getEmbeddedTypefaces().cinzel, 11.0f, "Regular"); }
+
+void QRVLookAndFeel::drawButtonBackground (juce::Graphics& g, juce::Button& button,
+                                           const juce::Colour& backgroundColour, bool shouldDrawButtonAsHighlighted,
+                                           bool shouldDrawButtonAsDown)
+{
+    LookAndFeel_V4::drawButtonBackground (g, button, backgroundColour, shouldDrawButtonAsHighlighted,
+                                          shouldDrawButtonAsDown);
+    if (button.hasKeyboardFocus (false))
+        drawFocusOutline (g, button.getLocalBounds().toFloat(), 3.0f);
+}

@@ -21,9 +21,7 @@ void draw (juce::Graphics& g, juce::Rectangle<float> box, const juce::String& te
     g.setColour (selected ? Palette::accentRed : hovered ? Palette::frameGrey : juce::Colour (0xff222222));
     g.drawRoundedRectangle (box, 2.0f, 1.0f);
 
-    g.setColour (selected  ? juce::Colour (0xffffffff)
-                 : hovered ? juce::Colour (0xffaaaaaa)
-                           : juce::Colour (0xff555555));
+    g.setColour (selected ? juce::Colour (0xffffffff) : hovered ? juce::Colour (0xffaaaaaa) : Palette::textGrey);
     const float fontHeight = fontHeightFor (box.getHeight());
     if (fontHeight > 0.0f) // a control too flat for text keeps its boxes
     {

@@ -94,7 +94,7 @@ void SpectrumDisplay::mouseDown (const juce::MouseEvent& e)
 
 void SpectrumDisplay::mouseDrag (const juce::MouseEvent& e)
 {
-    if (band.mouseDrag (getPlotArea(), e.position))
+    if (band.mouseDrag (getPlotArea(), e.position, e.mods.isShiftDown() || e.mods.isCtrlDown()))
     {
         updateBandControls();
         repaint();
@@ -131,8 +131,10 @@ void SpectrumDisplay::paint (juce::Graphics& g)
         g.setColour (Palette::frameGrey.withAlpha (0.2f));
         g.drawLine (plot.getX(), y, plot.getRight(), y, 0.6f);
 
-        g.setColour (juce::Colour (0xff555555));
-        g.drawText (juce::String (-20 * k), juce::Rectangle<float> (2.0f, y - 4.0f, 22.0f, 9.0f),
+        g.setColour (Palette::textGrey);
+        // The lowest label sits above its line, clear of the frequency labels under the plot.
+        const float labelTop = k == dbGridSteps ? y - 9.0f : y - 4.0f;
+        g.drawText (juce::String (-20 * k), juce::Rectangle<float> (2.0f, labelTop, 22.0f, 9.0f),
                     juce::Justification::right, true);
     }
 
@@ -156,7 +158,7 @@ void SpectrumDisplay::drawSpectrum (juce::Graphics& g, juce::Rectangle<float> pl
         g.setColour (Palette::frameGrey.withAlpha (0.15f));
         g.drawLine (x, plot.getY(), x, plot.getBottom(), 0.5f);
 
-        g.setColour (juce::Colour (0xff555555));
+        g.setColour (Palette::textGrey);
         g.drawText (mark.text, juce::Rectangle<float> (x - 14.0f, plot.getBottom() + 1.0f, 28.0f, 9.0f),
                     juce::Justification::centred, true);
     }
@@ -228,9 +230,28 @@ void SpectrumDisplay::drawHarmonics (juce::Graphics& g, juce::Rectangle<float> p
             g.fillRect (left, top, barW, barH);
         }
 
-        g.setColour (juce::Colour (0xff555555));
+        g.setColour (Palette::textGrey);
         g.drawText (harmonicLabels[i],
                     juce::Rectangle<float> (plot.getX() + (float) i * slot, bottom + 1.0f, slot, 10.0f),
                     juce::Justification::centred, true);
     }
+}
+
+bool SpectrumDisplay::takeSnapshot()
+{
+    const auto quantise = [] (float v) { return std::isfinite (v) ? (int) std::lround (v * 1000.0f) : 0; };
+    decltype (shownLevels) now{};
+    if (analyser != nullptr)
+        for (size_t i = 0; i < (size_t) SpectrumAnalyser::numBands; ++i)
+        {
+            const float v = analyser->smoothedBands[i];
+            now[i] = v > 0.001f ? quantise (v) : 0; // bars that low are not drawn
+        }
+    for (size_t i = 0; i < harmonics.size(); ++i)
+        now[(size_t) SpectrumAnalyser::numBands + i] = quantise (harmonics[i]);
+
+    const bool changed = ! snapshotTaken || now != shownLevels;
+    shownLevels = now;
+    snapshotTaken = true;
+    return changed;
 }

@@ -30,6 +30,11 @@ public:
 
     void resized() override;
 
+    /** Takes the analyser's bars and `harmonics` as they would be drawn now (to a thousandth of
+        the plot's height); true when that differs from what was drawn last, so that the owner
+        repaints only then (a silent spectrum is not redrawn). */
+    bool takeSnapshot();
+
     /** Sets a band edge from its parameter: moves its handle and repaints. */
     void setBandFrequency (BandHandles::Edge, float hz);
 
@@ -52,6 +57,9 @@ public:
 
 private:
     void updateCursor();
+
+    std::array<int, SpectrumAnalyser::numBands + SpectrumAnalyser::numResults> shownLevels{};
+    bool snapshotTaken = false;
     void drawBars (juce::Graphics&, juce::Rectangle<float> plot);
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (SpectrumDisplay)

@@ -38,7 +38,7 @@ void SwitchButton::paint (juce::Graphics& g)
         g.drawEllipse (lamp, 1.0f);
     }
 
-    g.setColour (isOn ? juce::Colour (0xffaaaaaa) : juce::Colour (0xff555555));
+    g.setColour (isOn ? juce::Colour (0xffaaaaaa) : Palette::textGrey);
     g.setFont (makeFont (getEmbeddedTypefaces().cinzel, 10.0f, "Regular"));
     g.drawText (caption.toUpperCase(), bounds.withTrimmedLeft (lamp.getRight() + 4.0f).withTrimmedRight (4.0f),
                 juce::Justification::centred, true);

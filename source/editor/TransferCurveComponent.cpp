@@ -36,7 +36,7 @@ void TransferCurveComponent::paint (juce::Graphics& g)
         g.drawLine (plotLeft, y, plotLeft + plotW, y, thickness);
     }
 
-    g.setColour (juce::Colour (0xff555555));
+    g.setColour (Palette::textGrey);
     g.setFont (DisplayPanel::labelFont());
     const auto label = [&g] (const char* text, float x, float y, float w, juce::Justification just)
     { g.drawText (text, juce::Rectangle<float> (x, y, w, 9.0f), just, true); };

@@ -89,7 +89,7 @@ void VUMeterComponent::paint (juce::Graphics& g)
     const float r1 = rowsH - r0;
 
     g.setFont (makeFont (typefaces.bebasNeue, 10.0f, "Regular"));
-    g.setColour (juce::Colour (0xff555555));
+    g.setColour (Palette::textGrey);
     g.drawText ("L", juce::Rectangle<float> (0.0f, 0.0f, labelW, juce::jmax (0.0f, r0)), juce::Justification::centred,
                 true);
     g.drawText ("R", juce::Rectangle<float> (0.0f, r0, labelW, juce::jmax (0.0f, r1)), juce::Justification::centred,
@@ -98,12 +98,20 @@ void VUMeterComponent::paint (juce::Graphics& g)
     drawBar (g, { bx, 2.0f, juce::jmax (0.0f, bw), juce::jmax (0.0f, r0 - 4.0f) }, 0);
     drawBar (g, { bx, r0 + 2.0f, juce::jmax (0.0f, bw), juce::jmax (0.0f, r1 - 4.0f) }, 1);
 
-    g.setColour (juce::Colour (0xff555555));
-    g.setFont (makeFont (typefaces.bebasNeue, 8.0f, "Regular"));
+    g.setColour (Palette::textGrey);
+    g.setFont (makeFont (typefaces.bebasNeue, 9.5f, "Regular"));
     for (const int db : scaleMarks)
     {
-        const float x = bx + bw * ((float) db - floorDb) / scaleSpanDb - 12.0f;
-        g.drawText (juce::String (db), juce::Rectangle<float> (x, H - scaleH, 24.0f, 10.0f),
-                    juce::Justification::centred, true);
+        // Centred under its segment edge, but kept whole inside the meter at the right end.
+        const float x = juce::jmin (bx + bw * ((float) db - floorDb) / scaleSpanDb - 12.0f, (float) getWidth() - 24.0f);
+        const bool atEnd = juce::exactlyEqual (x, (float) getWidth() - 24.0f);
+        g.drawText ((db > 0 ? "+" : "") + juce::String (db), juce::Rectangle<float> (x, H - scaleH, 24.0f, 10.0f),
+                    atEnd ? juce::Justification::centredRight : juce::Justification::centred, true);
     }
+}
+
+std::array<int, 4> VUMeterComponent::getShownSegments() const noexcept
+{
+    return { segmentCount (displayDb[0]), segmentCount (peakDb[0]), segmentCount (displayDb[1]),
+             segmentCount (peakDb[1]) };
 }

@@ -38,7 +38,7 @@ void WaveformDisplay::paint (juce::Graphics& g)
     g.setColour (Palette::frameGrey.withAlpha (0.2f));
     g.drawLine (plotLeft, midY, plotLeft + plotW, midY, 1.0f);
 
-    g.setColour (juce::Colour (0xff555555));
+    g.setColour (Palette::textGrey);
     g.setFont (DisplayPanel::labelFont());
     for (int i = 0; i <= 4; ++i)
         g.drawText (
@@ -50,8 +50,8 @@ void WaveformDisplay::paint (juce::Graphics& g)
         return;
 
     constexpr int numPoints = WaveformHistory::numPoints;
-    const int writeIndex = readShared (history->writeIndex);
-    const int oldest = juce::isPositiveAndBelow (writeIndex, numPoints) ? writeIndex : 0;
+    if ((int) shownMin.size() != numPoints)
+        (void) takeSnapshot();
     const float amp = amplitudeScale * plotH;
 
     juce::Path top, bottom;
@@ -59,10 +59,9 @@ void WaveformDisplay::paint (juce::Graphics& g)
 
     for (int i = 0; i < numPoints; ++i)
     {
-        const int idx = (oldest + i) % numPoints;
         const float x = plotLeft + ((float) i / (float) (numPoints - 1)) * plotW;
-        const float yTop = midY - limitSample (readShared (history->maxValues[idx])) * amp;
-        bottomY[i] = midY - limitSample (readShared (history->minValues[idx])) * amp;
+        const float yTop = midY - shownMax[(size_t) i] * amp;
+        bottomY[i] = midY - shownMin[(size_t) i] * amp;
 
         if (i == 0)
         {
@@ -88,4 +87,29 @@ void WaveformDisplay::paint (juce::Graphics& g)
     g.setColour (Palette::accentRed.withAlpha (0.9f));
     g.strokePath (top, juce::PathStrokeType (1.0f));
     g.strokePath (bottom, juce::PathStrokeType (1.0f));
+}
+
+bool WaveformDisplay::takeSnapshot()
+{
+    if (history == nullptr)
+        return false;
+
+    constexpr int numPoints = WaveformHistory::numPoints;
+    const int writeIndex = readShared (history->writeIndex);
+    const int oldest = juce::isPositiveAndBelow (writeIndex, numPoints) ? writeIndex : 0;
+
+    bool changed = (int) shownMin.size() != numPoints;
+    shownMin.resize ((size_t) numPoints);
+    shownMax.resize ((size_t) numPoints);
+    for (int i = 0; i < numPoints; ++i)
+    {
+        const int idx = (oldest + i) % numPoints;
+        const float lo = limitSample (readShared (history->minValues[idx]));
+        const float hi = limitSample (readShared (history->maxValues[idx]));
+        changed = changed || ! juce::exactlyEqual (lo, shownMin[(size_t) i])
+                  || ! juce::exactlyEqual (hi, shownMax[(size_t) i]);
+        shownMin[(size_t) i] = lo;
+        shownMax[(size_t) i] = hi;
+    }
+    return changed;
 }

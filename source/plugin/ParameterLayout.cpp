@@ -1,5 +1,7 @@
 #include "ParameterLayout.h"
 
+#include "ParameterText.h"
+
 #include <cmath>
 
 juce::String mixValueToText (float value, int /*maximumStringLength*/)
@@ -38,27 +40,14 @@ juce::NormalisableRange<float> makeRange (float minimum, float maximum, float st
     return range;
 }
 
-/** Text typed in the host: the framework's number reading, except that "nan", which it reads as
-    not-a-number, counts as no number (0) like any other text that is not one. A NaN would pass
-    the range's clamping and reach the audio. */
-float numberFromText (const juce::String& text)
+/** Text typed in the host's field, read as the editor's fields and the renderer read it
+    (ParameterText::read), held to the range. Text that is no value gives 0, which the range then
+    clamps: the field must give some value, and never a NaN. */
+std::function<float (const juce::String&)> valueFromText (const ParameterInfo& info)
 {
-    const float value = text.getFloatValue();
-    return std::isnan (value) ? 0.0f : value;
+    return [&info] (const juce::String& text) { return ParameterText::readClamped (info, text).value_or (0.0f); };
 }
 } // namespace
-
-float mixValueFromText (const juce::String& text)
-{
-    auto trimmed = text.trim();
-    const bool percent = trimmed.endsWithChar ('%');
-    if (percent)
-        trimmed = trimmed.dropLastCharacters (1).trimEnd();
-
-    const float number = numberFromText (trimmed);
-    // "50" is a percentage, "0.5" a fraction: the fields that show "50 %" must take "50" back.
-    return percent || number > 1.0f ? number / 100.0f : number;
-}
 
 juce::NormalisableRange<float> normalisableRangeOf (const ParameterInfo& info)
 {
@@ -91,9 +80,9 @@ juce::AudioProcessorValueTreeState::ParameterLayout createQrvParameterLayout()
             {
                 auto attributes =
                     juce::AudioParameterFloatAttributes().withLabel (juce::String (info.unit.data(), info.unit.size()));
-                attributes = info.percent ? attributes.withStringFromValueFunction (mixValueToText)
-                                                .withValueFromStringFunction (mixValueFromText)
-                                          : attributes.withValueFromStringFunction (numberFromText);
+                attributes = attributes.withValueFromStringFunction (valueFromText (info));
+                if (info.percent)
+                    attributes = attributes.withStringFromValueFunction (mixValueToText);
                 layout.add (std::make_unique<juce::AudioParameterFloat> (id, name, normalisableRangeOf (info),
                                                                          info.defaultValue, attributes));
                 break;

@@ -13,7 +13,3 @@ juce::NormalisableRange<float> normalisableRangeOf (const ParameterInfo& info);
 
 /** Text of a "mix" value: whole percent, halves to the even neighbour (0.5 -> "50"). */
 juce::String mixValueToText (float value, int maximumStringLength);
-
-/** Typed "mix" text: "50" and "50%" give 0.5; a number of at most 1 without "%" is already a
-    fraction ("0.5" gives 0.5). Text that is not a number gives 0; the range clamps the rest. */
-float mixValueFromText (const juce::String& text);

@@ -129,6 +129,61 @@ juce::String ParameterText::validate (const ParameterInfo& info, float value)
     }
 }
 
+std::optional<float> ParameterText::read (const ParameterInfo& info, const juce::String& text)
+{
+    // A typographic minus ("\u2212") reads as the hyphen people mean by it.
+    const auto valueText = text.replace (juce::String::charToString ((juce::juce_wchar) 0x2212), "-").trim();
+    if (valueText.isEmpty())
+        return std::nullopt;
+
+    switch (info.kind)
+    {
+        case Kind::choice:
+            for (size_t i = 0; i < info.choices.size(); ++i)
+                if (valueText.equalsIgnoreCase (info.choices[i]))
+                    return (float) i;
+            return std::nullopt;
+
+        case Kind::toggle:
+        {
+            const auto v = valueText.toLowerCase();
+            if (v == "on" || v == "true" || v == "yes" || v == "1")
+                return 1.0f;
+            if (v == "off" || v == "false" || v == "no" || v == "0")
+                return 0.0f;
+            return std::nullopt;
+        }
+
+        case Kind::continuous:
+        default:
+        {
+            auto number = valueText;
+            const auto unit = unitOf (info);
+            const bool withUnit = unit.isNotEmpty() && number.endsWithIgnoreCase (unit);
+            if (withUnit)
+                number = number.dropLastCharacters (unit.length());
+
+            const auto parsed = parseNumber (number);
+            if (! parsed)
+                return std::nullopt;
+
+            // A fraction shown in percent: "40%" and "40" mean 0.4, "0.4" is the fraction itself.
+            if (info.percent && (withUnit || *parsed > 1.0f))
+                return *parsed / 100.0f;
+            return *parsed;
+        }
+    }
+}
+
+std::optional<float> ParameterText::readClamped (const ParameterInfo& info, const juce::String& text)
+{
+    const auto value = read (info, text);
+    if (! value)
+        return std::nullopt;
+    const float held = juce::jlimit (info.lowest(), info.highest(), *value);
+    return info.kind == Kind::continuous ? held : std::round (held);
+}
+
 std::optional<float> ParameterText::parse (const ParameterInfo& info, const juce::String& text, juce::String& error)
 {
     const auto id = idOf (info);
@@ -140,56 +195,31 @@ std::optional<float> ParameterText::parse (const ParameterInfo& info, const juce
         return std::nullopt;
     }
 
-    switch (info.kind)
+    const auto value = read (info, valueText);
+    if (! value)
     {
-        case Kind::choice:
+        switch (info.kind)
         {
-            for (size_t i = 0; i < info.choices.size(); ++i)
-                if (valueText.equalsIgnoreCase (info.choices[i]))
-                    return (float) i;
-            error = "unknown choice \"" + valueText + "\" for " + id + "; " + rangeText;
-            return std::nullopt;
-        }
-
-        case Kind::toggle:
-        {
-            const auto v = valueText.toLowerCase();
-            if (v == "on" || v == "true" || v == "yes" || v == "1")
-                return 1.0f;
-            if (v == "off" || v == "false" || v == "no" || v == "0")
-                return 0.0f;
-            error = "\"" + valueText + "\" is not a valid value for " + id + "; " + rangeText;
-            return std::nullopt;
-        }
-
-        case Kind::continuous:
-        default:
-        {
-            auto number = valueText;
-            float scale = 1.0f;
-            const auto unit = unitOf (info);
-            if (unit.isNotEmpty() && number.endsWithIgnoreCase (unit))
-            {
-                number = number.dropLastCharacters (unit.length());
-                // A fraction typed as a percentage: "40%" means 0.4.
-                if (info.percent)
-                    scale = 0.01f;
-            }
-
-            const auto parsed = parseNumber (number);
-            if (! parsed)
-            {
+            case Kind::choice:
+                error = "unknown choice \"" + valueText + "\" for " + id + "; " + rangeText;
+                break;
+            case Kind::toggle:
+                error = "\"" + valueText + "\" is not a valid value for " + id + "; " + rangeText;
+                break;
+            case Kind::continuous:
+            default:
                 error = "\"" + valueText + "\" is not a number for " + id + "; " + rangeText;
-                return std::nullopt;
-            }
-
-            const float value = *parsed * scale;
-            error = validate (info, value);
-            if (error.isNotEmpty())
-                return std::nullopt;
-            return value;
+                break;
         }
+        return std::nullopt;
     }
+
+    if (auto problem = validate (info, *value); problem.isNotEmpty())
+    {
+        error = "\"" + valueText + "\" is out of range for " + id + "; " + rangeText;
+        return std::nullopt;
+    }
+    return value;
 }
 
 juce::String ParameterText::readout (const ParameterInfo& info, double value)
@@ -197,5 +227,9 @@ juce::String ParameterText::readout (const ParameterInfo& info, double value)
     if (info.percent)
         return juce::String (juce::roundToInt (value * 100)) + toString (info.readoutSuffix);
     const auto number = juce::String (value, info.readoutDecimals);
-    return (info.readoutSigned && value >= 0.0 ? "+" : "") + number + toString (info.readoutSuffix);
+    // Without a suffix of its own, the unit follows the number: "+1.5 dB".
+    const auto suffix = ! info.readoutSuffix.empty() ? toString (info.readoutSuffix)
+                        : info.unit.empty()          ? juce::String()
+                                                     : " " + unitOf (info);
+    return (info.readoutSigned && value >= 0.0 ? "+" : "") + number + suffix;
 }

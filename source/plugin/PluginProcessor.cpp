@@ -11,6 +11,7 @@
 #include "editor/PluginEditor.h"
 
 #include <cmath>
+#include <utility>
 #include <thread>
 
 namespace
@@ -76,7 +77,14 @@ const juce::String QRVHmx07AudioProcessor::getName() const { return "QRV-HMX07";
 double QRVHmx07AudioProcessor::getTailLengthSeconds() const { return 0.0; }
 bool QRVHmx07AudioProcessor::acceptsMidi() const { return false; }
 bool QRVHmx07AudioProcessor::producesMidi() const { return false; }
-juce::AudioProcessorParameter* QRVHmx07AudioProcessor::getBypassParameter() const { return bypassParameter; }
+// JUCE's LV2 wrapper writes the host's "enabled" port into the host bypass parameter before every
+// block, which would overrule the Bypass control the same hosts offer beside it (set or automated,
+// it would do nothing). So the LV2 names no host bypass parameter: the wrapper then calls
+// processBlockBypassed while the port is off, and Bypass stays a control of its own; both bypass.
+juce::AudioProcessorParameter* QRVHmx07AudioProcessor::getBypassParameter() const
+{
+    return wrapperType == wrapperType_LV2 ? nullptr : bypassParameter;
+}
 juce::VST3ClientExtensions* QRVHmx07AudioProcessor::getVST3ClientExtensions() { return vst3Extension.get(); }
 bool QRVHmx07AudioProcessor::hasEditor() const { return true; }
 juce::AudioProcessorEditor* QRVHmx07AudioProcessor::createEditor() { return new QRVHmx07AudioProcessorEditor (*this); }
@@ -133,12 +141,37 @@ void QRVHmx07AudioProcessor::reportLatency()
 
 void QRVHmx07AudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
 {
+    if (wrapperType == wrapperType_LV2)
+        followLv2HostBypass (false);
     process (buffer, bypassParameter != nullptr && bypassParameter->get());
 }
 
 void QRVHmx07AudioProcessor::processBlockBypassed (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
 {
+    if (wrapperType == wrapperType_LV2)
+        followLv2HostBypass (true);
     process (buffer, true);
+}
+
+// The Bypass control shows what the LV2 host's "enabled" port does: turned on while the port is
+// off, and off again when the port turns back on, unless it was on before; otherwise it is the
+// user's (and automation's) alone.
+void QRVHmx07AudioProcessor::followLv2HostBypass (bool hostBypassed)
+{
+    if (bypassParameter == nullptr)
+        return;
+    if (hostBypassed)
+    {
+        if (! bypassParameter->get())
+        {
+            bypassParameter->setValueNotifyingHost (1.0f);
+            lv2BypassFromHost = true;
+        }
+    }
+    else if (std::exchange (lv2BypassFromHost, false) && bypassParameter->get())
+    {
+        bypassParameter->setValueNotifyingHost (0.0f);
+    }
 }
 
 void QRVHmx07AudioProcessor::process (juce::AudioBuffer<float>& buffer, bool bypassed)

@@ -92,6 +92,9 @@ private:
     /** The parameters' values in own units, in host order (parameterTable). */
     std::array<std::atomic<float>*, numParams> parameterValues{};
     juce::AudioParameterBool* bypassParameter = nullptr;
+    /** LV2 only: Bypass was turned on because the host's "enabled" port went off. */
+    bool lv2BypassFromHost = false;
+    void followLv2HostBypass (bool hostBypassed);
 
 public:
     SaturationEngine engine;

@@ -1,12 +1,60 @@
 #include "PresetManager.h"
 
-#include "state/LatencyElement.h"
 #include "state/SlotElement.h"
 #include "state/StoredParameters.h"
 #include "state/UserFolder.h"
 
 namespace
 {
+/** Which entry the preset box names, changed as an undoable step beside the parameter values
+    the load changes: undo brings back the name with the values. Entries are found again by name
+    when the list has changed since (a preset saved or deleted in between). */
+class PresetSelectionChange : public juce::UndoableAction
+{
+public:
+    PresetSelectionChange (int& currentIndex, const juce::Array<PresetEntry>& presetList, int newIndex)
+        : current (currentIndex)
+        , list (presetList)
+        , before (currentIndex, nameAt (presetList, currentIndex))
+        , after (newIndex, nameAt (presetList, newIndex))
+    {
+    }
+
+    bool perform() override
+    {
+        current = find (after);
+        return true;
+    }
+
+    bool undo() override
+    {
+        current = find (before);
+        return true;
+    }
+
+private:
+    using Selection = std::pair<int, juce::String>;
+
+    static juce::String nameAt (const juce::Array<PresetEntry>& entries, int index)
+    {
+        return juce::isPositiveAndBelow (index, entries.size()) ? entries.getReference (index).name : juce::String();
+    }
+
+    int find (const Selection& selection) const
+    {
+        if (nameAt (list, selection.first) == selection.second)
+            return selection.first;
+        for (int i = 0; i < list.size(); ++i)
+            if (list.getReference (i).name == selection.second)
+                return i;
+        return selection.first;
+    }
+
+    int& current;
+    const juce::Array<PresetEntry>& list;
+    const Selection before, after;
+};
+
 /** Windows maps these names to devices whatever extension follows them, so they never name a
     plain file there. */
 bool isReservedDeviceName (const juce::String& name)
@@ -90,36 +138,60 @@ void PresetManager::loadPreset (int index)
     if ((unsigned int) index >= (unsigned int) presetList.size())
         return;
 
-    currentIndex = index;
     const auto entry = presetList.getReference (index);
 
+    // The values the preset sets, in own units; a file that cannot be read sets none, but becomes
+    // the current entry all the same.
+    std::vector<std::pair<juce::String, float>> values;
     if (entry.isFactory)
     {
         for (const auto& preset : factoryPresets)
-        {
-            if (preset.name != entry.name)
-                continue;
-
-            for (const auto& [id, value] : preset.values)
-                if (auto* parameter = apvts.getParameter (id))
-                    parameter->setValueNotifyingHost (parameter->convertTo0to1 (value));
-            return;
-        }
-        return;
+            if (preset.name == entry.name)
+                for (const auto& [id, value] : preset.values)
+                    values.emplace_back (id, value);
+    }
+    else if (const auto stored = readStoredParameters (entry.file.loadFileAsString(), apvts); stored.tree != nullptr)
+    {
+        // Only the slot in use changes: the stored slot stays the project's, whatever the file holds.
+        for (auto* element : stored.tree->getChildWithTagNameIterator ("PARAM"))
+            values.emplace_back (element->getStringAttribute ("id"), (float) element->getDoubleAttribute ("value"));
     }
 
-    const auto stored = readStoredParameters (entry.file.loadFileAsString(), apvts);
-    if (stored.tree == nullptr)
-        return;
+    // One undo step: the name in the preset box and every value the preset sets. Changes not yet
+    // written into the tree belong to the step before; the tree takes this step's values at once
+    // rather than on its timer, in whatever step is open then.
+    auto* undo = apvts.undoManager;
+    (void) apvts.copyState();
+    if (undo != nullptr)
+    {
+        undo->beginNewTransaction ("Load " + entry.name);
+        undo->perform (new PresetSelectionChange (currentIndex, presetList, index));
+    }
+    else
+    {
+        currentIndex = index;
+    }
 
-    // Only the slot in use changes: the stored slot stays the project's, whatever the file holds.
-    (void) SlotElement::takeFrom (*stored.tree);
-    (void) LatencyElement::takeFrom (*stored.tree); // the project's, never a preset's
-    auto state = juce::ValueTree::fromXml (*stored.tree);
-    // From a copy, taken under the tree's lock: a host may be replacing the state meanwhile.
-    if (const auto kept = apvts.copyState().getChildWithName (SlotElement::tag); kept.isValid())
-        state.appendChild (kept.createCopy(), nullptr);
-    apvts.replaceState (state);
+    for (const auto& [id, value] : values)
+        if (auto* parameter = apvts.getParameter (id))
+            parameter->setValueNotifyingHost (parameter->convertTo0to1 (value));
+
+    (void) apvts.copyState();
+    if (undo != nullptr)
+        undo->beginNewTransaction();
+
+    // The tree keeps the preset's order of parameters, so that saving it again writes the same
+    // file. The order is no value: it is not part of the undo step.
+    if (! entry.isFactory)
+    {
+        int position = 0;
+        for (const auto& [id, value] : values)
+        {
+            const int at = apvts.state.indexOf (apvts.state.getChildWithProperty ("id", id));
+            if (at >= 0)
+                apvts.state.moveChild (at, position++, nullptr);
+        }
+    }
 }
 
 PresetResult PresetManager::savePreset (const juce::String& name)
@@ -140,6 +212,17 @@ PresetResult PresetManager::savePreset (const juce::String& name)
     };
     if (! isUsableName (trimmed))
         return unusable();
+
+    // A user preset never shares a factory preset's name: the list would show it twice, and the
+    // renderer's --preset would find only the factory one.
+    for (const auto& preset : factoryPresets)
+    {
+        const auto shortName = preset.name.fromFirstOccurrenceOf (". ", false, false);
+        if (trimmed.equalsIgnoreCase (preset.name) || (shortName.isNotEmpty() && trimmed.equalsIgnoreCase (shortName)))
+            return PresetResult::fail (Reason::factoryName, "\"" + trimmed
+                                                                + "\" is the name of a factory preset.\n\n"
+                                                                  "Choose another name for your preset.");
+    }
 
     if (presetFolder == juce::File())
         return PresetResult::fail (Reason::noUserFolder,
@@ -175,6 +258,15 @@ PresetResult PresetManager::savePreset (const juce::String& name)
         }
     }
     return notWritten;
+}
+
+int PresetManager::findUserPreset (const juce::String& name) const
+{
+    const auto trimmed = name.trim();
+    for (int i = 0; i < presetList.size(); ++i)
+        if (! presetList.getReference (i).isFactory && presetList.getReference (i).name == trimmed)
+            return i;
+    return -1;
 }
 
 PresetResult PresetManager::deletePreset (int index)

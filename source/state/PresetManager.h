@@ -51,11 +51,16 @@ public:
 
     /** Reads the list again from the factory presets and the folder; the current index stays. */
     void refreshPresetList();
-    /** Makes entry `index` current and applies it; out-of-range indices are ignored. */
+    /** Makes entry `index` current and applies it, as one undo step of the tree's undo manager
+        (the entry comes back with the values); out-of-range indices are ignored. */
     void loadPreset (int index);
     /** Writes the current state as the user preset `name` (trimmed), replacing a file of that
-        name, and selects it. On failure the selection stays and the result says why. */
+        name, and selects it. A factory preset's name, in full ("03. Tape Grit") or without its
+        number ("tape grit"), in any case, is refused. On failure the selection stays and the result says why. */
     PresetResult savePreset (const juce::String& name);
+
+    /** The user preset named `name` (trimmed, exactly), or -1. */
+    int findUserPreset (const juce::String& name) const;
 
     /** Deletes the file of user preset `index`, refreshes the list and selects and applies the
         entry that takes its place (the next one, else the new last one). Factory entries and

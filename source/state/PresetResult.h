@@ -11,6 +11,7 @@ struct PresetResult
         done,
         blankName,      // save: the name is empty once trimmed
         unusableName,   // save: the name cannot be a plain file name in the preset folder
+        factoryName,    // save: the name is a factory preset's (in full or without its number)
         noUserFolder,   // save: the platform reports no folder for user presets
         readOnlyFile,   // save: a preset of that name exists and may not be replaced
         writeFailed,    // save: the file could not be written (or is not listed afterwards)

@@ -26,14 +26,21 @@ juce::String messageOf (const juce::AlertWindow& alert)
 
 int numModal() { return juce::ModalComponentManager::getInstance()->getNumModalComponents(); }
 
-/** The alert window on the desktop with this title, or null. */
+/** The alert window with this title, on the desktop or inside a window there, or null. */
 juce::AlertWindow* findAlert (const juce::String& title)
 {
     auto& desktop = juce::Desktop::getInstance();
     for (int i = 0; i < desktop.getNumComponents(); ++i)
-        if (auto* alert = dynamic_cast<juce::AlertWindow*> (desktop.getComponent (i)))
+    {
+        auto* window = desktop.getComponent (i);
+        if (auto* alert = dynamic_cast<juce::AlertWindow*> (window))
             if (alert->getName() == title)
                 return alert;
+        for (auto* child : window->getChildren())
+            if (auto* alert = dynamic_cast<juce::AlertWindow*> (child))
+                if (alert->getName() == title)
+                    return alert;
+    }
     return nullptr;
 }
 
@@ -197,6 +204,8 @@ TEST_F (SaveDialog, DeleteThatLeavesTheFileShowsAnAlertWithTheReason)
     ASSERT_TRUE (file.deleteFile() && file.getChildFile ("inside").createDirectory());
 
     rig.bar->deleteButton.triggerClick();
+    ASSERT_TRUE (pumpUntil ([this] { return rig.bar->getConfirmDialog() != nullptr; }));
+    rig.bar->finishConfirmation (true);
     ASSERT_TRUE (pumpUntil ([] { return findAlert ("Preset Not Deleted") != nullptr; }));
     auto* alert = findAlert ("Preset Not Deleted");
     EXPECT_TRUE (alert->isCurrentlyModal());
@@ -228,6 +237,80 @@ TEST_F (SaveDialog, ClosesWithTheBarAndItsLateAnswerIsIgnored)
     pumpMessages (200);
     EXPECT_EQ (numModal(), 0);
     EXPECT_FALSE (rig.folder.getChildFile ("Late.qrvpreset").exists());
+}
+
+// DEL asks before deleting; Cancel, Escape and Return (the focus starts on Cancel) keep the
+// preset and its sound.
+TEST_F (SaveDialog, DeleteAsksFirstAndOnlyItsDeleteButtonDeletes)
+{
+    const auto file = rig.folder.getChildFile ("Mine.qrvpreset");
+    ASSERT_TRUE (file.replaceWithText ("<PARAMETERS><PARAM id=\"drive\" value=\"3.0\"/></PARAMETERS>"));
+    rig.manager->refreshPresetList();
+    rig.manager->loadPreset (5);
+    auto& drive = *processor.apvts.getParameter ("drive");
+    drive.setValueNotifyingHost (drive.convertTo0to1 (7.0f));
+
+    for (const auto& answer :
+         { juce::KeyPress (juce::KeyPress::escapeKey), juce::KeyPress (juce::KeyPress::returnKey) })
+    {
+        rig.bar->deleteButton.triggerClick();
+        ASSERT_TRUE (pumpUntil ([this] { return rig.bar->getConfirmDialog() != nullptr; }));
+        auto* question = rig.bar->getConfirmDialog();
+        pumpUntil ([question] { return question->isShowing(); });
+        EXPECT_TRUE (question->isCurrentlyModal());
+        EXPECT_EQ (question->getName(), "Delete Preset");
+        EXPECT_TRUE (messageOf (*question).contains ("\"Mine\"")) << messageOf (*question);
+        EXPECT_EQ (&question->getLookAndFeel(), &rig.lookAndFeel) << "the editor's look";
+
+        press (*question, answer);
+        EXPECT_TRUE (pumpUntil ([this] { return rig.bar->getConfirmDialog() == nullptr; }))
+            << answer.getTextDescription();
+        EXPECT_TRUE (file.existsAsFile()) << answer.getTextDescription();
+        EXPECT_NEAR (drive.convertFrom0to1 (drive.getValue()), 7.0f, 1.0e-3f) << "nothing was loaded";
+    }
+    EXPECT_EQ (numModal(), 0);
+
+    rig.bar->deleteButton.triggerClick();
+    ASSERT_TRUE (pumpUntil ([this] { return rig.bar->getConfirmDialog() != nullptr; }));
+    auto* question = rig.bar->getConfirmDialog();
+    pumpUntil ([question] { return question->isShowing(); });
+    ASSERT_NE (question->getButton (0), nullptr);
+    question->getButton (0)->triggerClick(); // "Delete"
+    EXPECT_TRUE (pumpUntil ([&file] { return ! file.exists(); }));
+    EXPECT_EQ (rig.bar->getConfirmDialog(), nullptr);
+}
+
+// SAVE with the name of a user preset asks before replacing it; a factory preset's name is
+// refused with the reason.
+TEST_F (SaveDialog, SavingOverAUserPresetAsksAndAFactoryNameIsRefused)
+{
+    const auto file = rig.folder.getChildFile ("Mine.qrvpreset");
+    ASSERT_EQ (rig.bar->savePresetNamed ("Mine"), "");
+    const auto original = file.loadFileAsString();
+    auto& drive = *processor.apvts.getParameter ("drive");
+    drive.setValueNotifyingHost (drive.convertTo0to1 (8.0f));
+
+    for (const bool replace : { false, true })
+    {
+        auto* dialog = openDialog();
+        ASSERT_NE (dialog, nullptr);
+        type (*dialog, "Mine");
+        press (*dialog, juce::KeyPress (juce::KeyPress::returnKey));
+        ASSERT_TRUE (pumpUntil ([this] { return rig.bar->getConfirmDialog() != nullptr; })) << replace;
+        EXPECT_EQ (rig.bar->getConfirmDialog()->getName(), "Replace Preset");
+        EXPECT_EQ (file.loadFileAsString(), original) << "nothing is written before the answer";
+        rig.bar->finishConfirmation (replace);
+        EXPECT_EQ (file.loadFileAsString() != original, replace);
+    }
+
+    auto* dialog = openDialog();
+    ASSERT_NE (dialog, nullptr);
+    type (*dialog, "03. Tape Grit");
+    press (*dialog, juce::KeyPress (juce::KeyPress::returnKey));
+    ASSERT_TRUE (pumpUntil ([] { return findAlert ("Preset Not Saved") != nullptr; }));
+    EXPECT_TRUE (messageOf (*findAlert ("Preset Not Saved")).contains ("factory preset"));
+    EXPECT_EQ (rig.bar->getConfirmDialog(), nullptr);
+    EXPECT_FALSE (rig.folder.getChildFile ("03. Tape Grit.qrvpreset").exists());
 }
 
 /** The plug-in's editor in its own window. */
@@ -315,7 +398,11 @@ TEST_F (EditorOnScreen, AboutBoxChoosesTheZoomAndTheAreaScalesWithIt)
     EXPECT_EQ (zoom->getText(), "100%");
     EXPECT_EQ (zoom->getNumItems(), 5);
 
-    zoom->setText ("200%", juce::sendNotificationSync);
+    // The screen (1280 x 1024) is too small for 150 and 200 %: offered all the same, with a note.
+    EXPECT_EQ (zoom->getItemText (4), "200% (larger than the screen)");
+    EXPECT_EQ (zoom->getItemText (3), "150% (larger than the screen)");
+    EXPECT_EQ (zoom->getItemText (2), "125%");
+    zoom->setSelectedItemIndex (4, juce::sendNotificationSync);
     EXPECT_EQ (editor->getZoom(), 200);
     EXPECT_EQ (editor->getWidth(), 1800);
     EXPECT_TRUE (about->isCurrentlyModal()) << "the box stays open";
@@ -328,7 +415,7 @@ TEST_F (EditorOnScreen, AboutBoxChoosesTheZoomAndTheAreaScalesWithIt)
     // At 200 % the title area is twice as far out.
     click (*editor, { 600.0f, 100.0f });
     ASSERT_TRUE (pumpUntil ([] { return findAlert ("About QRV-HMX07") != nullptr; }));
-    EXPECT_EQ (findAlert ("About QRV-HMX07")->getComboBoxComponent ("zoom")->getText(), "200%");
+    EXPECT_TRUE (findAlert ("About QRV-HMX07")->getComboBoxComponent ("zoom")->getText().startsWith ("200%"));
 }
 
 TEST_F (EditorOnScreen, RightClickOnThePanelOpensTheZoomMenu)
@@ -361,8 +448,18 @@ TEST_F (EditorOnScreen, TabWalksTheControlsAndTheFocusedOneIsOutlined)
 
     press (*editor, juce::KeyPress (juce::KeyPress::tabKey));
     EXPECT_TRUE (editor->presetBar.presetBox.hasKeyboardFocus (false));
-    for (int i = 0; i < 6; ++i) // the preset bar's six buttons
+    // The preset bar's six buttons, each outlined while it has the focus.
+    auto& bar = editor->presetBar;
+    for (auto* button :
+         { &bar.prevButton, &bar.nextButton, &bar.saveButton, &bar.deleteButton, &bar.undoButton, &bar.redoButton })
+    {
         press (*editor, juce::KeyPress (juce::KeyPress::tabKey));
+        EXPECT_TRUE (button->hasKeyboardFocus (false)) << button->getButtonText();
+        const auto image = button->createComponentSnapshot (button->getLocalBounds(), true);
+        const auto edge = image.getPixelAt (0, image.getHeight() / 2);
+        EXPECT_GT (edge.getRed(), 100) << button->getButtonText() << " outlined";
+        EXPECT_LT (edge.getGreen(), 80) << button->getButtonText() << " outlined in red";
+    }
     EXPECT_TRUE (editor->presetBar.redoButton.hasKeyboardFocus (false));
     for (int i = 0; i < 3; ++i) // oversampling, the A/B slots, copy
         press (*editor, juce::KeyPress (juce::KeyPress::tabKey));
@@ -413,4 +510,21 @@ TEST_F (EditorOnScreen, TabWalksTheControlsAndTheFocusedOneIsOutlined)
     click (*editor, { 862.0f, 50.0f });
     EXPECT_TRUE (editor->mixKnob.slider.hasKeyboardFocus (false));
     EXPECT_FLOAT_EQ (processor.apvts.getRawParameterValue ("bypass")->load(), 1.0f);
+}
+
+// The dialogs open inside the plug-in window, centred over it, drawn at its zoom in its look.
+TEST_F (EditorOnScreen, DialogsSitOverTheEditorAtItsZoomInItsLook)
+{
+    editor->setZoom (150, false);
+    editor->presetBar.saveButton.triggerClick();
+    ASSERT_TRUE (pumpUntil ([this] { return editor->presetBar.getSaveDialog() != nullptr; }));
+    auto* dialog = editor->presetBar.getSaveDialog();
+    EXPECT_EQ (dialog->getParentComponent(), editor.get());
+    EXPECT_FALSE (dialog->isOnDesktop());
+    EXPECT_EQ (&dialog->getLookAndFeel(), &editor->editorLookAndFeel);
+    EXPECT_TRUE (dialog->getTransform() == juce::AffineTransform::scale (1.5f));
+    const auto shown = dialog->getBoundsInParent().toFloat(); // through its transform
+    EXPECT_NEAR (shown.getCentreX(), editor->getWidth() / 2.0f, 2.0f);
+    EXPECT_NEAR (shown.getCentreY(), editor->getHeight() / 2.0f, 2.0f);
+    EXPECT_NEAR (shown.getWidth(), dialog->getWidth() * 1.5f, 1.0f);
 }

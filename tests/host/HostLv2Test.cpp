@@ -331,6 +331,42 @@ TEST (HostLv2, HostBypassMatchesTheVst3)
     expectSameRender ({}, scaled (40, 20), { block }, toggleBypass, "bypass switched every few blocks");
 }
 
+// The Bypass control LV2 hosts offer beside the "enabled" port (and automate) bypasses too, as
+// the VST3's bypass does; the host's port is not written over it before every block.
+TEST (HostLv2, BypassControlMatchesTheVst3Bypass)
+{
+    const BetweenBlocks toggleControl = [] (juce::AudioPluginInstance& plugin, int index)
+    {
+        if (index % 10 != 3 && index % 10 != 7)
+            return;
+        auto& control = parameter (plugin, "bypass"); // the VST3's is also its host bypass
+        control.beginChangeGesture();
+        control.setValueNotifyingHost (index % 10 == 3 ? 1.0f : 0.0f);
+        control.endChangeGesture();
+    };
+    expectSameRender ({}, scaled (40, 20), { block }, toggleControl, "the Bypass control switched every few blocks");
+}
+
+// What the host's port does, the Bypass control shows: on while the port is off, off again after.
+TEST (HostLv2, BypassControlShowsTheHostsPort)
+{
+    auto lv2 = load (lv2Bundle());
+    ASSERT_NE (lv2, nullptr);
+    auto& control = parameter (*lv2, "bypass");
+    ASSERT_NE (&control, &hostBypass (*lv2));
+    std::vector<float> shown;
+    const BetweenBlocks portOffForAWhile = [&] (juce::AudioPluginInstance& plugin, int index)
+    {
+        if (index == 2 || index == 6)
+            apply (plugin, { { "bypass", index == 2 ? 1.0f : 0.0f } });
+        shown.push_back (control.getValue());
+    };
+    render (*lv2, {}, 10, { block }, portOffForAWhile);
+    // Read before each block: the block after the port changes shows it.
+    const std::vector<float> expected{ 0, 0, 0, 1, 1, 1, 1, 0, 0, 0 };
+    EXPECT_EQ (shown, expected);
+}
+
 // Automation between blocks (every continuous parameter swept, choices and switches stepped,
 // the oversampling choice changed while audio runs) reaches the plug-in as it does through VST3.
 TEST (HostLv2, AutomationBetweenBlocksMatchesTheVst3)

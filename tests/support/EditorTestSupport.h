@@ -81,6 +81,8 @@ protected:
         EXPECT_NE (editor, nullptr) << "createEditor makes the plug-in's own window";
         if (editor == nullptr)
             delete created;
+        else
+            editor->setVisible (true); // as the host shows it
         return std::unique_ptr<QRVHmx07AudioProcessorEditor> (editor);
     }
 

@@ -15,6 +15,14 @@ inline double threadSeconds()
     return (double) ts.tv_sec + 1.0e-9 * (double) ts.tv_nsec;
 }
 
+/** The CPU time of the whole process, every thread. */
+inline double processSeconds()
+{
+    timespec ts{};
+    clock_gettime (CLOCK_PROCESS_CPUTIME_ID, &ts);
+    return (double) ts.tv_sec + 1.0e-9 * (double) ts.tv_nsec;
+}
+
 inline std::string cpuModel()
 {
     std::ifstream info ("/proc/cpuinfo");

@@ -1,14 +1,17 @@
 // qrv-screenshot [output folder]
+// qrv-screenshot --cpu [seconds]   (the editor's CPU cost on an X display; see CpuMode.h)
 //
 // Pictures of the real editor: builds the plug-in's processor and editor in this process (no
 // window, no display needed), plays a few seconds of a generated bass line through the processor
 // at two factory presets (the second on slot B, comparing and listening to the band, to show those
 // states lit) while driving the editor's refresh tick on the audio clock, and writes
-// PNG files of the whole editor at 100 % and at 200 % zoom (<name>.png, <name>-200.png). Prints
+// PNG files of the whole editor at 75 %, 100 % and 200 % zoom (<name>-75.png, <name>.png,
+// <name>-200.png). Prints
 // the editor's paint times at both zooms and its tick time. The person's remembered zoom is
 // neither used nor changed.
 
 #include "BassLine.h"
+#include "CpuMode.h"
 #include "common/PngFile.h"
 #include "editor/PluginEditor.h"
 #include "plugin/PluginProcessor.h"
@@ -97,6 +100,9 @@ juce::uint32 play (QRVHmx07AudioProcessor& processor, QRVHmx07AudioProcessorEdit
 
 int main (int argc, char** argv)
 {
+    if (argc > 1 && juce::String (argv[1]) == "--cpu")
+        return measureEditorCpu (argc > 2 ? juce::jmax (1.0, juce::String (argv[2]).getDoubleValue()) : 10.0);
+
     const juce::ScopedJuceInitialiser_GUI gui;
 
     const auto outputFolder =
@@ -136,17 +142,18 @@ int main (int argc, char** argv)
             std::fputs ("the processor made no editor\n", stderr);
             return 1;
         }
+        editor->setVisible (true); // as the host shows it: a hidden editor draws nothing new
         editor->setZoom (100, false);
         editor->viewBox.setSelectedId (shot.viewId, juce::sendNotificationSync);
 
         clockMs = play (processor, *editor, bass, playSeconds, clockMs);
 
-        for (const int zoom : { 100, 200 })
+        for (const int zoom : { 75, 100, 200 })
         {
             editor->setZoom (zoom, false);
             const auto image = editor->createComponentSnapshot (editor->getLocalBounds(), true, 1.0f);
-            const auto file =
-                outputFolder.getChildFile (juce::String (shot.fileStem) + (zoom != 100 ? "-200" : "") + ".png");
+            const auto file = outputFolder.getChildFile (
+                juce::String (shot.fileStem) + (zoom != 100 ? "-" + juce::String (zoom) : juce::String()) + ".png");
             if (! pngfile::write (image, file))
             {
                 std::fprintf (stderr, "cannot write %s\n", file.getFullPathName().toRawUTF8());

@@ -1,5 +1,6 @@
 #include "clap/ClapParameterText.h"
 #include "plugin/ParameterLayout.h"
+#include "plugin/ParameterText.h"
 
 #include <gtest/gtest.h>
 
@@ -63,15 +64,15 @@ TEST (ClapParameterText, ReadsTypedValuesInOwnUnitsAndRefusesTheRest)
     }
 }
 
-// Mix takes typed text as the VST3 does (ParameterLayout's mixValueFromText, whose field shows
-// whole percent): wherever the CLAP reads a value at all, it reads the VST3's.
+// Mix takes typed text as the VST3's field does (ParameterText::readClamped, which the host
+// layout's text function calls): wherever the CLAP reads a value at all, it reads the VST3's.
 TEST (ClapParameterText, MixReadsTypedTextAsTheVst3)
 {
     for (const char* text : { "0", "0.25", "0.5", "1", "1.5", "2", "33", "50", "99.5", "100", "40%", "0.5%", "100%" })
     {
         const auto value = ClapParameterText::fromText (info ("mix"), text);
         ASSERT_TRUE (value.has_value()) << text;
-        EXPECT_FLOAT_EQ ((float) *value, mixValueFromText (text)) << text;
+        EXPECT_FLOAT_EQ ((float) *value, *ParameterText::readClamped (info ("mix"), text)) << text;
     }
 }
 

@@ -281,3 +281,42 @@ TEST_F (EditorBand, AutoGainSwitchTogglesItsParameterAndFollowsIt)
     set ("auto_gain", 1.0f);
     EXPECT_GT (lit(), 10);
 }
+
+// A grabbed handle moves from where it is, not to the pointer; with Shift or Ctrl a tenth as far.
+TEST_F (EditorBand, AGrabbedHandleMovesFromWhereItIsAndShiftOrCtrlMovesItFinely)
+{
+    auto editor = openEditor();
+    ASSERT_NE (editor, nullptr);
+    auto& display = editor->spectrumDisplay;
+    const auto plot = display.getPlotArea();
+    const float y = plot.getCentreY();
+
+    struct Case
+    {
+        const char* id;
+        float grabOffset; // pixels from the handle's centre where the press lands
+        float move;       // pixels the pointer moves
+        juce::ModifierKeys mods;
+        float expectedShift; // pixels the handle moves
+    };
+    const Case cases[] = {
+        { "low_freq", 3.0f, 3.0f, {}, 3.0f },
+        { "low_freq", -4.0f, 0.0f, {}, 0.0f }, // a press off-centre alone moves nothing
+        { "high_freq", -2.0f, 20.0f, juce::ModifierKeys::shiftModifier, 2.0f },
+        { "high_freq", 2.0f, -30.0f, juce::ModifierKeys::ctrlModifier, -3.0f },
+    };
+    for (const auto& c : cases)
+    {
+        set (c.id, std::string (c.id) == "low_freq" ? 90.0f : 250.0f);
+        settle();
+        const float before = handleX (display, value (c.id));
+        const float pressX = before + c.grabOffset;
+        display.mouseMove (mouseEventAt (display, pressX, y));
+        display.mouseDown (mouseEventAt (display, pressX, y, c.mods));
+        display.mouseDrag (mouseEventAt (display, pressX + 0.5f * c.move, y, c.mods));
+        display.mouseDrag (mouseEventAt (display, pressX + c.move, y, c.mods));
+        display.mouseUp (mouseEventAt (display, pressX + c.move, y, c.mods));
+        EXPECT_NEAR (handleX (display, value (c.id)), before + c.expectedShift, 0.05f)
+            << c.id << " grabbed at " << c.grabOffset << ", moved " << c.move;
+    }
+}

@@ -248,9 +248,7 @@ TEST_F (EditorControls, SegmentColoursForSelectedHoveredAndIdle)
             const auto outline = selected  ? Palette::accentRed
                                  : hovered ? Palette::frameGrey
                                            : juce::Colour (0xff222222);
-            const auto text = selected  ? juce::Colours::white
-                              : hovered ? juce::Colour (0xffaaaaaa)
-                                        : juce::Colour (0xff555555);
+            const auto text = selected ? juce::Colours::white : hovered ? juce::Colour (0xffaaaaaa) : Palette::textGrey;
             const juce::Rectangle<float> r (46.5f * (float) i + 2.0f, 2.0f, 42.5f, 24.0f);
 
             EXPECT_TRUE (pixelIs (image, (int) r.getX() + 3, 5, fill, 0)) << "segment " << i;
@@ -302,7 +300,7 @@ TEST_F (EditorControls, PowerButtonColoursOnAndOff)
         button.setOn (on);
         const auto image = paintForInspection (button, on ? "power-on" : "power-off");
 
-        const auto symbol = on ? Palette::accentRed : juce::Colour (0xff555555);
+        const auto symbol = on ? Palette::accentRed : Palette::textGrey;
         EXPECT_TRUE (pixelIs (image, 19, 29, symbol, 3));
         EXPECT_TRUE (pixelIs (image, 20, 29, symbol, 3));
         // Stem: 1.6 px on x = 20 from y 8.3 to 19.06, 0.8 of columns 19 and 20.

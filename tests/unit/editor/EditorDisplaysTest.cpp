@@ -45,7 +45,7 @@ juce::Image emptyDisplay (int w, int h)
 
 void drawLabel (juce::Graphics& g, const juce::String& text, juce::Rectangle<float> r, juce::Justification j)
 {
-    g.setColour (juce::Colour (0xff555555));
+    g.setColour (Palette::textGrey);
     g.drawText (text, r, j, true);
 }
 } // namespace
@@ -156,7 +156,7 @@ TEST_F (EditorDisplays, TransferCurveAxisLabels)
     auto expected = emptyDisplay (200, 230);
     {
         juce::Graphics g (expected);
-        g.setFont (bebas (9.0f));
+        g.setFont (bebas (10.5f));
         drawLabel (g, "+1.0", { 2, 8, 20, 9 }, juce::Justification::left);
         drawLabel (g, "0.0", { 2, 111, 20, 9 }, juce::Justification::left);
         drawLabel (g, "-1.0", { 2, 214, 20, 9 }, juce::Justification::left);
@@ -287,11 +287,13 @@ TEST_F (EditorDisplays, SilentSpectrumDrawsGridsAndLabelsOnly)
     auto expected = emptyDisplay (200, 230);
     {
         juce::Graphics g (expected);
-        g.setFont (bebas (9.0f));
+        g.setFont (bebas (10.5f));
         for (int k = 0; k <= 6; ++k)
         {
             const float y = 10.0f + 200.0f * (float) k / 6.0f;
-            drawLabel (g, juce::String (-20 * k), { 2.0f, y - 4.0f, 22.0f, 9.0f }, juce::Justification::right);
+            // The lowest one above its line, clear of the "20" under the plot.
+            drawLabel (g, juce::String (-20 * k), { 2.0f, k == 6 ? y - 9.0f : y - 4.0f, 22.0f, 9.0f },
+                       juce::Justification::right);
         }
         const std::pair<double, const char*> marks[] = { { 20, "20" },    { 100, "100" }, { 500, "500" },
                                                          { 1000, "1k" },  { 5000, "5k" }, { 10000, "10k" },
@@ -447,7 +449,7 @@ TEST_F (EditorDisplays, WaveformWithoutHistoryDrawsFrameOnly)
     auto expected = emptyDisplay (452, 256);
     {
         juce::Graphics g (expected);
-        g.setFont (bebas (9.0f));
+        g.setFont (bebas (10.5f));
         for (int i = 0; i <= 4; ++i)
             drawLabel (g, juce::String (i) + ".0s", { 6.0f + 110.0f * (float) i - 14.0f, 239.0f, 28.0f, 9.0f },
                        juce::Justification::centred);
@@ -609,11 +611,13 @@ TEST_F (EditorDisplays, MeterChannelLettersAndScale)
         g.setFont (bebas (10.0f));
         drawLabel (g, "L", { 0, 0, 16, 18 }, juce::Justification::centred);
         drawLabel (g, "R", { 0, 18, 16, 18 }, juce::Justification::centred);
-        g.setFont (bebas (8.0f));
+        g.setFont (bebas (9.5f));
         for (int db : { -60, -48, -36, -24, -12, -6, -3, 0, 3 })
         {
-            const float x = 16.0f + 496.0f * ((float) db + 60.0f) / 63.0f - 12.0f;
-            drawLabel (g, juce::String (db), { x, 36.0f, 24.0f, 10.0f }, juce::Justification::centred);
+            // "+3" at the right end is kept whole inside the meter.
+            const float x = std::min (16.0f + 496.0f * ((float) db + 60.0f) / 63.0f - 12.0f, 488.0f);
+            drawLabel (g, (db > 0 ? "+" : "") + juce::String (db), { x, 36.0f, 24.0f, 10.0f },
+                       db == 3 ? juce::Justification::centredRight : juce::Justification::centred);
         }
     }
     EXPECT_TRUE (sameRegion (image, expected, { 0, 0, 16, 36 }));

@@ -86,10 +86,10 @@ TEST_F (EditorKeyboard, ArrowsStepEachKnobHomeAndEndGoToItsEnds)
     };
     const Case cases[] = {
         { &editor->driveKnob, "drive", 2.0f, 0.1f, 0.01f, 1.0f, 10.0f },
-        { &editor->toneKnob, "tone", 0.0f, 0.5f, 0.1f, -12.0f, 12.0f },
+        { &editor->toneKnob, "tone", 0.0f, 0.5f, 0.05f, -12.0f, 12.0f },
         { &editor->mixKnob, "mix", 0.5f, 0.01f, 0.001f, 0.0f, 1.0f },
-        { &editor->outputKnob, "output", 0.0f, 0.5f, 0.1f, -12.0f, 6.0f },
-        { &editor->presenceKnob, "presence", 0.0f, 0.5f, 0.1f, -12.0f, 12.0f },
+        { &editor->outputKnob, "output", 0.0f, 0.5f, 0.05f, -12.0f, 6.0f },
+        { &editor->presenceKnob, "presence", 0.0f, 0.5f, 0.05f, -12.0f, 12.0f },
     };
     for (const auto& c : cases)
     {
@@ -113,7 +113,9 @@ TEST_F (EditorKeyboard, ArrowsStepEachKnobHomeAndEndGoToItsEnds)
             EXPECT_NEAR (value (c.id), expected, 1e-4f) << c.id << " after " << press.getTextDescription();
             settle();
         }
-        EXPECT_EQ (host.begins.load(), begins + 6) << c.id << ": one gesture per key";
+        EXPECT_EQ (host.begins.load(), begins + 1) << c.id << ": keys without a pause are one gesture";
+        EXPECT_TRUE (slider.isInKeySteps()) << c.id;
+        slider.finishKeySteps(); // the pause
         EXPECT_EQ (host.ends.load(), host.begins.load());
 
         ASSERT_TRUE (slider.keyPressed (key (juce::KeyPress::endKey)));
@@ -121,13 +123,19 @@ TEST_F (EditorKeyboard, ArrowsStepEachKnobHomeAndEndGoToItsEnds)
         ASSERT_TRUE (slider.keyPressed (key (juce::KeyPress::upKey)));
         EXPECT_FLOAT_EQ (value (c.id), c.maximum) << c.id << " stays at its end";
         settle();
+        slider.finishKeySteps();
         ASSERT_TRUE (slider.keyPressed (key (juce::KeyPress::homeKey)));
         EXPECT_FLOAT_EQ (value (c.id), c.minimum) << c.id;
-        settle();
+        slider.finishKeySteps();
 
-        // Each key is its own undo step.
+        // Each run of keys is one undo step.
         ASSERT_TRUE (processor.undoManager.undo());
         EXPECT_FLOAT_EQ (value (c.id), c.maximum) << c.id;
+        ASSERT_TRUE (processor.undoManager.undo());
+        EXPECT_NEAR (value (c.id), c.start, 1e-4f) << c.id;
+        ASSERT_TRUE (processor.undoManager.undo());
+        EXPECT_NEAR (value (c.id), c.start, 1e-4f) << c.id << ": the first run ended where it began";
+        EXPECT_FALSE (processor.undoManager.canUndo()) << c.id;
 
         // Other keys are left to the host and the panel.
         EXPECT_FALSE (slider.keyPressed (key ('a')));
@@ -250,10 +258,10 @@ TEST_F (EditorKeyboard, ControlsTellAssistiveTechnologiesTheirTitlesValuesAndRol
     // Knobs: sliders titled with their captions, valued in their own texts.
     const std::tuple<QRVKnob*, const char*, const char*> knobs[] = {
         { &editor->driveKnob, "Drive", "2.0x" },
-        { &editor->toneKnob, "Tone", "+0.0" },
+        { &editor->toneKnob, "Tone", "+0.0 dB" },
         { &editor->mixKnob, "Mix", "50%" },
-        { &editor->outputKnob, "Output", "+0.0" },
-        { &editor->presenceKnob, "Presence", "+0.0" },
+        { &editor->outputKnob, "Output", "+0.0 dB" },
+        { &editor->presenceKnob, "Presence", "+0.0 dB" },
     };
     for (const auto& [knob, title, text] : knobs)
     {

@@ -361,7 +361,7 @@ TEST_F (EditorLookAndFeel, ComboBoxOutlineTurnsRedOnHover)
         EXPECT_TRUE (pixelIs (image, 40, 21, outline, 3));
         EXPECT_TRUE (pixelIs (image, 40, 11, juce::Colour (0xff111111), 1));
         // Chevron tip at (83.5, 14): stroked in 0xff555555.
-        EXPECT_TRUE (pixelNear (image, { 83.5f, 13.5f }, juce::Colour (0xff555555), 40));
+        EXPECT_TRUE (pixelNear (image, { 83.5f, 13.5f }, Palette::textGrey, 40));
     }
 }
 

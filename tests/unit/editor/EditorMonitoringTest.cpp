@@ -223,8 +223,7 @@ TEST_F (EditorMonitoring, EditorShowsTheProcessorsStateWhenOpenedAndFollowsIt)
     {
         EXPECT_EQ (e.listenSelector.selectedIndex, (int) s.listen) << s.note;
         EXPECT_EQ (e.listenNote.getText(), s.note);
-        EXPECT_EQ (e.listenNote.getColour(),
-                   s.listen == ListenMode::out ? juce::Colour (0xff555555) : Palette::accentRed);
+        EXPECT_EQ (e.listenNote.getColour(), s.listen == ListenMode::out ? Palette::textGrey : Palette::captionRed);
         EXPECT_EQ (e.compareButton.isOn, s.comparing) << s.note;
         EXPECT_EQ (e.slotSelector.selectedIndex, s.slot == SettingsSlot::a ? 0 : 1) << s.note;
         EXPECT_EQ (e.copyButton.getCaption(), s.copyCaption);

@@ -29,7 +29,7 @@ juce::Image referenceReadout (const juce::String& caption, const juce::String& v
     auto image = blankImage (90, 40, Palette::displayBlack);
     juce::Graphics g (image);
     const auto& faces = getEmbeddedTypefaces();
-    g.setColour (juce::Colour (0xff555555));
+    g.setColour (Palette::textGrey);
     g.setFont (makeFont (faces.cinzel, 9.0f, "Regular"));
     g.drawText (caption, juce::Rectangle<float> (0.0f, 0.0f, 90.0f, 14.0f), juce::Justification::centred, true);
     g.setColour (juce::Colour (0xffaaaaaa));
@@ -176,17 +176,17 @@ TEST_F (EditorWindow, KnobValuesReadAsUnitsOfTheirParameter)
     ASSERT_NE (editor, nullptr);
     auto text = [] (QRVKnob& knob) { return knob.slider.getTextFromValue (knob.slider.getValue()); };
     EXPECT_EQ (text (editor->driveKnob), "2.0x");
-    EXPECT_EQ (text (editor->toneKnob), "+0.0");
+    EXPECT_EQ (text (editor->toneKnob), "+0.0 dB");
     EXPECT_EQ (text (editor->mixKnob), "50%");
-    EXPECT_EQ (text (editor->outputKnob), "+0.0");
-    EXPECT_EQ (text (editor->presenceKnob), "+0.0");
+    EXPECT_EQ (text (editor->outputKnob), "+0.0 dB");
+    EXPECT_EQ (text (editor->presenceKnob), "+0.0 dB");
 
     const std::tuple<QRVKnob*, double, const char*> cases[] = {
-        { &editor->driveKnob, 10.0, "10.0x" },    { &editor->driveKnob, 3.26, "3.3x" },
-        { &editor->mixKnob, 0.125, "12%" },       { &editor->mixKnob, 0.135, "14%" },
-        { &editor->mixKnob, 1.0, "100%" },        { &editor->mixKnob, 0.0, "0%" },
-        { &editor->toneKnob, -3.5, "-3.5" },      { &editor->outputKnob, 6.0, "+6.0" },
-        { &editor->presenceKnob, -0.26, "-0.3" },
+        { &editor->driveKnob, 10.0, "10.0x" },       { &editor->driveKnob, 3.26, "3.3x" },
+        { &editor->mixKnob, 0.125, "12%" },          { &editor->mixKnob, 0.135, "14%" },
+        { &editor->mixKnob, 1.0, "100%" },           { &editor->mixKnob, 0.0, "0%" },
+        { &editor->toneKnob, -3.5, "-3.5 dB" },      { &editor->outputKnob, 6.0, "+6.0 dB" },
+        { &editor->presenceKnob, -0.26, "-0.3 dB" },
     };
     for (const auto& [knob, v, expected] : cases)
         EXPECT_EQ (knob->slider.getTextFromValue (v), expected) << knob->labelText << " " << v;

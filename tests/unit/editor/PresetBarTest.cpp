@@ -215,7 +215,7 @@ TEST_F (PresetBarTest, DeleteRemovesOnlyUserPresetsAndAppliesTheEntryTakingItsPl
     const auto followingName = rig.manager->getEntries()[middle + 1].name;
     const auto deletedFile = rig.manager->getEntries()[middle].file;
     rig.manager->loadPreset (middle);
-    rig.bar->deleteButton.onClick();
+    EXPECT_EQ (rig.bar->deleteCurrentPreset(), ""); // what DEL does once confirmed
     EXPECT_FALSE (deletedFile.exists());
     EXPECT_EQ (rig.manager->getEntries().size(), 7);
     EXPECT_EQ (rig.manager->getCurrentIndex(), middle);
@@ -227,14 +227,14 @@ TEST_F (PresetBarTest, DeleteRemovesOnlyUserPresetsAndAppliesTheEntryTakingItsPl
     // The last entry: the new last entry takes its place.
     rig.manager->loadPreset (6);
     const auto remainingName = rig.manager->getEntries()[5].name;
-    rig.bar->deleteButton.onClick();
+    EXPECT_EQ (rig.bar->deleteCurrentPreset(), ""); // what DEL does once confirmed
     EXPECT_EQ (rig.manager->getEntries().size(), 6);
     EXPECT_EQ (rig.manager->getCurrentIndex(), 5);
     EXPECT_EQ (currentName(), remainingName);
 
     // The only user preset left (index 5): "05. Subtle Warmth" is applied.
     set ("drive", 9.0f);
-    rig.bar->deleteButton.onClick();
+    EXPECT_EQ (rig.bar->deleteCurrentPreset(), ""); // what DEL does once confirmed
     EXPECT_EQ (rig.manager->getEntries().size(), 5);
     EXPECT_EQ (rig.manager->getCurrentIndex(), 4);
     EXPECT_FLOAT_EQ (value ("drive"), 1.8f);
@@ -262,6 +262,7 @@ TEST_F (PresetBarTest, DeleteOnAFactoryPresetOrAnInvalidIndexChangesNothing)
         set ("drive", 9.0f);
         rig.bar->presetBox.clear (juce::dontSendNotification);
         rig.bar->deleteButton.onClick();
+        EXPECT_EQ (rig.bar->getConfirmDialog(), nullptr) << "nothing to ask about: " << index;
         EXPECT_EQ (rig.manager->getEntries().size(), 6) << index;
         EXPECT_EQ (rig.manager->getCurrentIndex(), index) << index;
         EXPECT_FLOAT_EQ (value ("drive"), 9.0f) << index;
@@ -367,7 +368,7 @@ TEST_F (PresetBarTest, UndoAndRedoWalkTheParameterHistory)
     EXPECT_FLOAT_EQ (value ("drive"), 6.0f);
 }
 
-TEST_F (PresetBarTest, UndoRightAfterLoadingAUserPresetDoesNothing)
+TEST_F (PresetBarTest, UndoAfterLoadingAUserPresetBringsBackTheValuesAndTheName)
 {
     writePreset (rig.folder, "User", 5.5f, -4.0f);
     open();
@@ -375,17 +376,17 @@ TEST_F (PresetBarTest, UndoRightAfterLoadingAUserPresetDoesNothing)
     set ("tone", 3.0f);
     (void) owner.apvts.copyState();
     ASSERT_TRUE (owner.undoManager.canUndo());
+    const auto shownBefore = rig.bar->presetBox.getText();
 
-    rig.bar->nextButton.onClick(); // 01 -> 02, a factory preset: the history stays
-    (void) owner.apvts.copyState();
-    EXPECT_TRUE (owner.undoManager.canUndo());
-
-    rig.bar->presetBox.setSelectedId (6, juce::sendNotificationSync); // the user file clears it
+    rig.bar->presetBox.setSelectedId (6, juce::sendNotificationSync);
     EXPECT_FLOAT_EQ (value ("drive"), 5.5f);
     EXPECT_FLOAT_EQ (value ("tone"), -4.0f);
-    EXPECT_FALSE (owner.undoManager.canUndo());
+    EXPECT_EQ (rig.bar->presetBox.getText(), "User");
 
     rig.bar->undoButton.onClick();
-    EXPECT_FLOAT_EQ (value ("drive"), 5.5f);
+    EXPECT_FLOAT_EQ (value ("tone"), 3.0f);
+    EXPECT_EQ (rig.bar->presetBox.getText(), shownBefore);
+    rig.bar->redoButton.onClick();
     EXPECT_FLOAT_EQ (value ("tone"), -4.0f);
+    EXPECT_EQ (rig.bar->presetBox.getText(), "User");
 }

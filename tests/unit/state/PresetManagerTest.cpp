@@ -376,18 +376,30 @@ TEST_F (PresetManagerTest, SavedPresetRestoresEveryParameterIncludingBypass)
     expectValues (oddValues, "reloaded");
 }
 
-TEST_F (PresetManagerTest, SavingAFactoryNameAddsAUserEntryAfterTheFactoryOne)
+// A user preset never takes a factory preset's name, in full or without its number, in any case;
+// names that only resemble one are fine.
+TEST_F (PresetManagerTest, FactoryNamesAreRefusedForUserPresets)
 {
     auto& m = makeManager();
-    EXPECT_TRUE (m.savePreset ("01. Default Preset").wasOk());
-
-    EXPECT_TRUE (folder.getChildFile ("01. Default Preset.qrvpreset").existsAsFile());
-    ASSERT_EQ (m.getEntries().size(), 6);
-    EXPECT_TRUE (m.getEntries()[0].isFactory);
-    EXPECT_EQ (m.getEntries()[0].name, "01. Default Preset");
-    EXPECT_FALSE (m.getEntries()[5].isFactory);
-    EXPECT_EQ (m.getEntries()[5].name, "01. Default Preset");
-    EXPECT_EQ (m.getCurrentIndex(), 5);
+    const std::pair<const char*, bool> cases[] = {
+        { "01. Default Preset", false }, { "03. tape grit", false }, { "  Tape Grit ", false },
+        { "CONSOLE CRUSH", false },      { "Tape Grit 2", true },    { "03. Tape", true },
+        { "04 Console Crush", true },    { "Subtle Warmth!", true },
+    };
+    for (const auto& [name, allowed] : cases)
+    {
+        const int entriesBefore = m.getEntries().size();
+        const int currentBefore = m.getCurrentIndex();
+        const auto result = m.savePreset (name);
+        EXPECT_EQ (result.wasOk(), allowed) << name;
+        if (allowed)
+            continue;
+        EXPECT_EQ (result.reason, PresetResult::Reason::factoryName) << name;
+        EXPECT_TRUE (result.message.contains ("factory preset")) << result.message;
+        EXPECT_EQ (m.getEntries().size(), entriesBefore) << name;
+        EXPECT_EQ (m.getCurrentIndex(), currentBefore) << name;
+    }
+    EXPECT_EQ (folder.getNumberOfChildFiles (juce::File::findFiles), 4) << "only the allowed names were written";
 }
 
 TEST_F (PresetManagerTest, OrdinaryNamesAreWrittenInsideTheFolderUnchanged)
@@ -575,27 +587,36 @@ TEST_F (PresetManagerTest, ReadOnlyPresetFileIsReportedAndKept)
     (void) file.setReadOnly (false);
 }
 
-TEST_F (PresetManagerTest, LoadingAUserPresetClearsUndoHistoryButAFactoryPresetDoesNot)
+// Loading a preset, factory or user, is one undo step that takes the values and the current
+// entry back together; a redo loads it again.
+TEST_F (PresetManagerTest, LoadingAPresetIsOneUndoStepWithTheCurrentEntry)
 {
     auto& m = makeManager();
+    set ("drive", 5.5f);
     ASSERT_TRUE (m.savePreset ("Warm").wasOk());
+    const int warm = userEntryIndex ("Warm");
 
-    auto recordUndoStep = [this]
+    for (const int index : { 2, warm })
     {
+        SCOPED_TRACE (index);
+        m.loadPreset (0);
         undoManager.beginNewTransaction();
-        set ("tone", value ("tone") + 1.0f);
+        set ("drive", 7.0f);
         (void) apvts.copyState(); // flushes the change into the tree, which records it
-        ASSERT_TRUE (undoManager.canUndo());
-    };
+        const auto before = current();
 
-    recordUndoStep();
-    m.loadPreset (2);
-    EXPECT_TRUE (undoManager.canUndo());
+        m.loadPreset (index);
+        const auto loaded = current();
+        EXPECT_EQ (m.getCurrentIndex(), index);
+        EXPECT_NE (loaded, before);
 
-    recordUndoStep();
-    m.loadPreset (userEntryIndex ("Warm"));
-    EXPECT_FALSE (undoManager.canUndo());
-    EXPECT_FALSE (undoManager.canRedo());
+        ASSERT_TRUE (undoManager.undo());
+        EXPECT_EQ (current(), before);
+        EXPECT_EQ (m.getCurrentIndex(), 0) << "the entry comes back with the values";
+        ASSERT_TRUE (undoManager.redo());
+        EXPECT_EQ (current(), loaded);
+        EXPECT_EQ (m.getCurrentIndex(), index);
+    }
 }
 
 // A preset holds the A/B slot in use: the stored slot's element (the project's) is never written
