@@ -71,6 +71,7 @@ QRVHmx07AudioProcessorEditor::QRVHmx07AudioProcessorEditor (QRVHmx07AudioProcess
     : AudioProcessorEditor (p)
     , audioProcessor (p)
     , presetBar (p.presetManager, p.undoManager, &editorLookAndFeel)
+    , latencySwitch ("Fixed Lat")
     , driveKnob (nameOf (Param::drive), &editorLookAndFeel)
     , toneKnob (nameOf (Param::tone), &editorLookAndFeel)
     , mixKnob (nameOf (Param::mix), &editorLookAndFeel)
@@ -113,6 +114,12 @@ QRVHmx07AudioProcessorEditor::QRVHmx07AudioProcessorEditor (QRVHmx07AudioProcess
     oversamplingSelector.segments = ParameterText::choicesOf (parameterInfo (Param::oversampling));
     oversamplingSelector.repaint();
     addAndMakeVisible (oversamplingSelector);
+    addAndMakeVisible (latencySwitch);
+    latencySwitch.onClick = [this]
+    {
+        audioProcessor.setFixedLatency (! audioProcessor.isLatencyFixed());
+        latencySwitch.setOn (audioProcessor.isLatencyFixed());
+    };
     addAndMakeVisible (powerButton);
     addAndMakeVisible (vuMeter);
     addAndMakeVisible (autoGainSwitch);
@@ -214,14 +221,15 @@ QRVHmx07AudioProcessorEditor::QRVHmx07AudioProcessorEditor (QRVHmx07AudioProcess
     setWantsKeyboardFocus (true);
     int focusOrder = 0;
     for (juce::Component* c : std::initializer_list<juce::Component*>{
-             &presetBar, &oversamplingSelector, &slotSelector, &copyButton, &powerButton, &modeBox, &autoGainSwitch,
-             &viewBox, &spectrumDisplay, &driveKnob, &toneKnob, &mixKnob, &outputKnob, &presenceKnob, &compareButton,
-             &listenSelector })
+             &presetBar, &oversamplingSelector, &latencySwitch, &slotSelector, &copyButton, &powerButton, &modeBox,
+             &autoGainSwitch, &viewBox, &spectrumDisplay, &driveKnob, &toneKnob, &mixKnob, &outputKnob, &presenceKnob,
+             &compareButton, &listenSelector })
         c->setExplicitFocusOrder (++focusOrder);
 
     modeBox.setTitle ("Mode");
     viewBox.setTitle ("View");
     oversamplingSelector.setTitle ("Oversampling");
+    latencySwitch.setTitle ("Fixed latency");
     transferCurve.setTitle ("Transfer curve");
     waveformDisplay.setTitle ("Waveform");
     vuMeter.setTitle ("Output level");
@@ -316,6 +324,7 @@ void QRVHmx07AudioProcessorEditor::showMonitoring()
     copyButton.setCaption ("COPY " + from + " TO " + to, "Copy " + from + " to " + to);
 
     compareButton.setOn (audioProcessor.isComparing());
+    latencySwitch.setOn (audioProcessor.isLatencyFixed()); // a restored project may change it
     matchReadout.show (getMatchText (audioProcessor.getCompareMatchDb()), readoutGrey);
 
     // Out of the ordinary output, the caption of the choice says what is heard, in red.
@@ -438,7 +447,10 @@ void QRVHmx07AudioProcessorEditor::resized()
     rightBlock.removeFromRight (10);
     // Two rows level with the preset bar's: oversampling; the A/B slots and the copy between them.
     auto rows = rightBlock.withSizeKeepingCentre (rightBlock.getWidth(), 56);
-    oversamplingSelector.setBounds (rows.removeFromTop (26));
+    auto oversamplingRow = rows.removeFromTop (26);
+    latencySwitch.setBounds (oversamplingRow.removeFromRight (78).withSizeKeepingCentre (78, 18));
+    oversamplingRow.removeFromRight (4);
+    oversamplingSelector.setBounds (oversamplingRow);
     rows.removeFromTop (4);
     slotSelector.setBounds (rows.removeFromLeft (76));
     rows.removeFromLeft (4);

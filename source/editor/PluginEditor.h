@@ -18,9 +18,9 @@
 
 class QRVHmx07AudioProcessor;
 
-/** The plug-in window, laid out at 900 x 580: preset bar, title, oversampling, the A/B slots and
-    power in the header; transfer curve, waveform with the auto gain switch, and spectrum with the
-    band handles; five knobs; level readouts, meter and the monitoring aids (compare with its level
+/** The plug-in window, laid out at 900 x 580: preset bar, title, oversampling with the fixed
+    latency switch, the A/B slots and power in the header; transfer curve, waveform with the auto gain switch, and
+   spectrum with the band handles; five knobs; level readouts, meter and the monitoring aids (compare with its level
     match, listen mode) in the footer. Every sound control is bound to its parameter; the
     monitoring aids and the slots go through the processor's own calls, and a 33 ms tick shows
     their state as the processor has it (the editor keeps none of it), besides moving the analysis
@@ -97,6 +97,9 @@ public:
     QRVLookAndFeel editorLookAndFeel;
     PresetBar presetBar;
     SegmentedControl oversamplingSelector;
+    /** Fixed latency (the project's choice, not a parameter): lit, the latency stays that of 8X
+        whatever the oversampling, so switching while playing never makes the host re-align. */
+    SwitchButton latencySwitch;
     PowerButton powerButton;
     TransferCurveComponent transferCurve;
     WaveformDisplay waveformDisplay;

@@ -461,7 +461,16 @@ TEST_F (EditorOnScreen, TabWalksTheControlsAndTheFocusedOneIsOutlined)
         EXPECT_LT (edge.getGreen(), 80) << button->getButtonText() << " outlined in red";
     }
     EXPECT_TRUE (editor->presetBar.redoButton.hasKeyboardFocus (false));
-    for (int i = 0; i < 3; ++i) // oversampling, the A/B slots, copy
+    for (int i = 0; i < 2; ++i) // oversampling, fixed latency
+        press (*editor, juce::KeyPress (juce::KeyPress::tabKey));
+    EXPECT_TRUE (editor->latencySwitch.hasKeyboardFocus (false));
+    // Return switches fixed latency on and off: the processor's choice, not a parameter.
+    press (*editor, juce::KeyPress (juce::KeyPress::returnKey));
+    EXPECT_TRUE (processor.isLatencyFixed());
+    EXPECT_TRUE (editor->latencySwitch.isOn);
+    press (*editor, juce::KeyPress (juce::KeyPress::returnKey));
+    EXPECT_FALSE (processor.isLatencyFixed());
+    for (int i = 0; i < 2; ++i) // the A/B slots, copy
         press (*editor, juce::KeyPress (juce::KeyPress::tabKey));
     EXPECT_TRUE (editor->copyButton.hasKeyboardFocus (false));
     EXPECT_GT (editor->createComponentSnapshot (editor->copyButton.getBounds(), true).getPixelAt (0, 13).getRed(), 100)

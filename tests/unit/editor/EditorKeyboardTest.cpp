@@ -49,6 +49,7 @@ TEST_F (EditorKeyboard, EveryControlTakesFocusInVisualOrder)
         &bar.undoButton,
         &bar.redoButton,
         &e.oversamplingSelector,
+        &e.latencySwitch,
         &e.slotSelector,
         &e.copyButton,
         &e.powerButton,

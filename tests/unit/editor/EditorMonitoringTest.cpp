@@ -101,6 +101,30 @@ TEST_F (EditorMonitoring, ClicksDriveTheListenModeCompareAndSlot)
 }
 
 // COPY takes the slot in use into the other one: after it, the other slot sounds the same.
+// The fixed latency switch sets the processor's choice, and shows it when it changes elsewhere (a
+// project restored) at the next tick; it touches no parameter.
+TEST_F (EditorMonitoring, TheLatencySwitchFollowsTheProcessorsChoice)
+{
+    auto editor = openEditor();
+    ASSERT_NE (editor, nullptr);
+    auto& e = *editor;
+    EXPECT_FALSE (e.latencySwitch.isOn);
+    const auto oversampling = processor.apvts.getRawParameterValue ("oversampling")->load();
+
+    for (const bool expected : { true, false })
+    {
+        click (e.latencySwitch);
+        EXPECT_EQ (processor.isLatencyFixed(), expected);
+        EXPECT_EQ (e.latencySwitch.isOn, expected);
+    }
+    EXPECT_FALSE (processor.undoManager.canUndo());
+    EXPECT_FLOAT_EQ (processor.apvts.getRawParameterValue ("oversampling")->load(), oversampling);
+
+    processor.setFixedLatency (true);
+    e.refresh (juce::Time::getMillisecondCounter());
+    EXPECT_TRUE (e.latencySwitch.isOn);
+}
+
 TEST_F (EditorMonitoring, CopyMakesTheOtherSlotSoundLikeTheOneInUse)
 {
     auto editor = openEditor();
@@ -286,10 +310,10 @@ TEST_F (EditorMonitoring, NewControlsSitInTheWindowOverlappingNothing)
     auto& e = *editor;
 
     const std::pair<juce::Component*, Rect> placed[] = {
-        { &e.oversamplingSelector, { 644, 22, 186, 26 } }, { &e.slotSelector, { 644, 52, 76, 26 } },
-        { &e.copyButton, { 724, 52, 106, 26 } },           { &e.compareButton, { 514, 507, 104, 26 } },
-        { &e.matchReadout, { 626, 507, 112, 26 } },        { &e.listenNote, { 516, 533, 220, 14 } },
-        { &e.listenSelector, { 514, 547, 224, 26 } },
+        { &e.oversamplingSelector, { 644, 22, 104, 26 } }, { &e.latencySwitch, { 752, 26, 78, 18 } },
+        { &e.slotSelector, { 644, 52, 76, 26 } },          { &e.copyButton, { 724, 52, 106, 26 } },
+        { &e.compareButton, { 514, 507, 104, 26 } },       { &e.matchReadout, { 626, 507, 112, 26 } },
+        { &e.listenNote, { 516, 533, 220, 14 } },          { &e.listenSelector, { 514, 547, 224, 26 } },
     };
     const Rect window (0, 0, 900, 580);
     for (const auto& [c, bounds] : placed)

@@ -96,7 +96,7 @@ TEST_F (EditorWindow, ControlsAndDisplaysSitInTheirAreas)
     const std::pair<juce::Component*, Rect> table[] = {
         { &e.presetBar, { 16, 22, 240, 56 } },
         { &e.powerButton, { 842, 30, 40, 40 } },
-        { &e.oversamplingSelector, { 644, 22, 186, 26 } },
+        { &e.oversamplingSelector, { 644, 22, 104, 26 } },
         { &e.modeBox, { 114, 112, 96, 22 } },
         { &e.transferCurve, { 10, 138, 200, 230 } },
         { &e.viewBox, { 782, 112, 108, 22 } },

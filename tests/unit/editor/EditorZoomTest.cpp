@@ -139,7 +139,7 @@ TEST_F (EditorZoom, At200PercentTheEditorPaintsTheSamePictureTwiceAsLarge)
     // Controls sit where the small picture has them, scaled: the lit power button's ring, the
     // selected oversampling segment, a knob's value box.
     EXPECT_GT (redness (large.getPixelAt (2 * 862, 2 * 30 + 5)), 60) << "power ring top";
-    EXPECT_TRUE (pixelIs (large, 2 * 744, 2 * 40, Palette::accentRed, 8)) << "4X segment";
+    EXPECT_TRUE (pixelIs (large, 2 * 709, 2 * 40, Palette::accentRed, 8)) << "4X segment";
     EXPECT_TRUE (pixelIs (large, 2 * (34 + 40), 2 * (388 + 94), juce::Colour (0xff111111), 4)) << "drive value box";
 }
 
