@@ -68,7 +68,8 @@ ParameterValues SettingsSlots::valuesOf (SettingsSlot slot) const
     if (slot == active)
         return values;
 
-    const auto element = apvts.state.getChildWithName (SlotElement::tag);
+    // From a copy taken under the tree's lock: a host may be replacing the state meanwhile.
+    const auto element = apvts.copyState().getChildWithName (SlotElement::tag);
     for (size_t i = 0; i < values.size(); ++i)
     {
         const auto stored =

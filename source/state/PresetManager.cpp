@@ -180,18 +180,11 @@ void PresetManager::loadPreset (int index)
     if (undo != nullptr)
         undo->beginNewTransaction();
 
-    // The tree keeps the preset's order of parameters, so that saving it again writes the same
-    // file. The order is no value: it is not part of the undo step.
+    // Saved again, the preset keeps its file's order of parameters (see savePreset).
+    loadedOrder.clear();
     if (! entry.isFactory)
-    {
-        int position = 0;
         for (const auto& [id, value] : values)
-        {
-            const int at = apvts.state.indexOf (apvts.state.getChildWithProperty ("id", id));
-            if (at >= 0)
-                apvts.state.moveChild (at, position++, nullptr);
-        }
-    }
+            loadedOrder.add (id);
 }
 
 PresetResult PresetManager::savePreset (const juce::String& name)
@@ -239,6 +232,12 @@ PresetResult PresetManager::savePreset (const juce::String& name)
     // A preset holds the slot in use only.
     auto state = apvts.copyState();
     SlotElement::removeFrom (state);
+    // In the order of the user preset last loaded, so that saving it again writes the same file.
+    // Arranged in the copy: the live tree is left to the host, which may replace it meanwhile.
+    int position = 0;
+    for (const auto& id : loadedOrder)
+        if (const int at = state.indexOf (state.getChildWithProperty ("id", id)); at >= 0)
+            state.moveChild (at, position++, nullptr);
     const auto xml = state.isValid() ? state.createXml() : nullptr;
     if (xml == nullptr)
         return PresetResult::fail (Reason::stateNotStored, "The current settings could not be stored.");

@@ -76,6 +76,8 @@ private:
     juce::File presetFolder;
     juce::Array<PresetEntry> presetList;
     int currentIndex = 0;
+    /** The parameter ids of the user preset last loaded, in its file's order. */
+    juce::StringArray loadedOrder;
 
     JUCE_DECLARE_NON_COPYABLE (PresetManager)
 };
