@@ -398,6 +398,43 @@ TEST (HostLv2, AutomationBetweenBlocksMatchesTheVst3)
     expectSameRender ({}, scaled (80, 30), { block, 129 }, automate, "automation between blocks");
 }
 
+// An oversampling change starts in the block that brings it, in either direction: the new path
+// warms up for its latency and 200 ms, then its crossfade begins, so the output first differs from
+// staying at the old choice exactly there, the same in the LV2 and the VST3.
+TEST (HostLv2, OversamplingCrossfadesStartInTheBlockThatBringsTheChange)
+{
+    constexpr int changeBlock = 5;
+    const int warmUp = (int) (0.2 * rate);
+    for (const auto& [from, to] : { std::pair{ 2, 3 }, std::pair{ 3, 1 } })
+        for (const auto& bundle : { lv2Bundle(), vst3Bundle() })
+        {
+            auto plugin = load (bundle);
+            ASSERT_NE (plugin, nullptr);
+            const Settings still{ { "oversampling", (float) from }, { "mix", 1.0f }, { "drive", 8.0f } };
+            render (*plugin, { { "oversampling", (float) to } }, 2);
+            const int newLatency = reportedLatency (*plugin);
+            const int numBlocks = changeBlock + (warmUp + newLatency) / block + 3;
+
+            plugin = load (bundle);
+            const auto stayed = render (*plugin, still, numBlocks);
+            plugin = load (bundle);
+            const BetweenBlocks change = [target = to] (juce::AudioPluginInstance& p, int index)
+            {
+                if (index == changeBlock)
+                    apply (p, { { "oversampling", (float) target } });
+            };
+            const auto changed = render (*plugin, still, numBlocks, { block }, change);
+
+            int first = -1;
+            for (int i = 0; i < changed.getNumSamples() && first < 0; ++i)
+                if (! juce::exactlyEqual (changed.getSample (0, i), stayed.getSample (0, i)))
+                    first = i;
+            EXPECT_EQ (first, changeBlock * block + newLatency + warmUp)
+                << plugin->getPluginDescription().pluginFormatName << " " << oversamplingNames[from] << " to "
+                << oversamplingNames[to];
+        }
+}
+
 // The host saves the plug-in's state (with the session) and restores it into a new instance:
 // same parameters, and the restored instance renders what the saved one renders.
 TEST (HostLv2, StateRoundTripRestoresParametersAndSound)
