@@ -485,8 +485,24 @@ TEST_F (EditorOnScreen, TabWalksTheControlsAndTheFocusedOneIsOutlined)
     EXPECT_TRUE (editor->copyButton.hasKeyboardFocus (false));
     EXPECT_FALSE (outlined());
 
-    // Onwards past the band edges to the knobs: an arrow steps the focused one.
+    // Onwards past the band edges to their typed values: outlined, Return opens the field and
+    // Escape gives the focus back.
     for (int i = 0; i < 7; ++i)
+        press (*editor, juce::KeyPress (juce::KeyPress::tabKey));
+    auto& field = editor->lowCutField;
+    ASSERT_TRUE (field.hasKeyboardFocus (false));
+    const auto box = field.getValueArea() + field.getPosition();
+    EXPECT_GT (editor->createComponentSnapshot (box, true).getPixelAt (0, box.getHeight() / 2).getRed(), 100)
+        << "low cut outlined";
+    press (*editor, juce::KeyPress (juce::KeyPress::returnKey));
+    EXPECT_TRUE (field.isTextFieldShowing());
+    EXPECT_TRUE (field.getTextField().hasKeyboardFocus (false));
+    press (field.getTextField(), juce::KeyPress (juce::KeyPress::escapeKey));
+    EXPECT_TRUE (pumpUntil ([&field] { return ! field.isTextFieldShowing(); })); // the field answers Escape later
+    EXPECT_TRUE (field.hasKeyboardFocus (false));
+
+    // On to the knobs: an arrow steps the focused one.
+    for (int i = 0; i < 2; ++i)
         press (*editor, juce::KeyPress (juce::KeyPress::tabKey));
     ASSERT_TRUE (editor->driveKnob.slider.hasKeyboardFocus (false));
     EXPECT_TRUE (editor->driveKnob.slider.showsFocus()) << "reached by Tab: outlined";

@@ -357,3 +357,67 @@ TEST_F (EditorBand, AGrabbedHandleMovesFromWhereItIsAndShiftOrCtrlMovesItFinely)
             << c.id << " grabbed at " << c.grabOffset << ", moved " << c.move;
     }
 }
+
+TEST_F (EditorBand, TypedEdgeValuesLandClampedInOneUndoStepAndTheFieldsShowThem)
+{
+    auto editor = openEditor();
+    ASSERT_NE (editor, nullptr);
+    HostGestures host (processor);
+
+    struct Case
+    {
+        const char* id;
+        const char* typed;
+        float expectedHz; // 0: refused, the edge stays
+    };
+    const Case cases[] = {
+        { "low_freq", "100", 100.0f },    { "low_freq", "62.5 Hz", 62.5f }, { "low_freq", "20", 40.0f },
+        { "low_freq", "900", 150.0f },    { "low_freq", "abc", 0.0f },      { "low_freq", "", 0.0f },
+        { "high_freq", "300hz", 300.0f }, { "high_freq", "1000", 500.0f },  { "high_freq", "-5", 150.0f },
+        { "high_freq", "nan", 0.0f },
+    };
+    for (const auto& c : cases)
+    {
+        const bool isLow = juce::String (c.id) == "low_freq";
+        auto& field = isLow ? editor->lowCutField : editor->highCutField;
+        set (c.id, isLow ? 80.0f : 250.0f);
+        settle();
+        processor.undoManager.clearUndoHistory();
+        const float before = value (c.id);
+        const int begins = host.begins.load();
+
+        field.showTextField();
+        ASSERT_TRUE (field.isTextFieldShowing());
+        field.getTextField().setText (c.typed, juce::dontSendNotification);
+        EXPECT_EQ (field.commitTextField(), c.expectedHz > 0.0f) << c.id << " " << c.typed;
+        settle();
+        EXPECT_FALSE (field.isTextFieldShowing());
+
+        const float expected = c.expectedHz > 0.0f ? c.expectedHz : before;
+        EXPECT_NEAR (value (c.id), expected, 0.01f) << c.id << " " << c.typed;
+        EXPECT_NEAR (editor->spectrumDisplay.band.getFrequency (isLow ? BandHandles::low : BandHandles::high), expected,
+                     0.01f)
+            << "the handle follows";
+        EXPECT_EQ (field.getValueText(),
+                   ParameterText::readout (parameterInfo (isLow ? Param::lowCut : Param::highCut), value (c.id)));
+
+        if (juce::exactlyEqual (expected, before))
+        {
+            EXPECT_EQ (host.begins.load(), begins) << "no gesture for " << c.typed;
+            EXPECT_FALSE (processor.undoManager.canUndo()) << c.typed;
+            continue;
+        }
+        EXPECT_EQ (host.begins.load(), begins + 1) << "one gesture per typed value";
+        ASSERT_TRUE (processor.undoManager.undo());
+        settle();
+        EXPECT_FLOAT_EQ (value (c.id), before) << c.typed;
+        EXPECT_FALSE (processor.undoManager.canUndo()) << "one undo step for " << c.typed;
+    }
+
+    // Escape leaves the edge as it was.
+    editor->lowCutField.showTextField();
+    editor->lowCutField.getTextField().setText ("120", juce::dontSendNotification);
+    editor->lowCutField.cancelTextField();
+    settle();
+    EXPECT_FLOAT_EQ (value ("low_freq"), 80.0f);
+}
