@@ -289,7 +289,7 @@ void QRVHmx07AudioProcessorEditor::attachBandHandles()
         { return ParameterText::readout (info, band.getFrequency (e)); };
         field.readTypedValue = [&info = parameterInfo (param)] (const juce::String& text)
         { return ParameterText::readClamped (info, text); };
-        field.onValueTyped = [control = control] (float hz) { control->setFrequency (hz); };
+        field.onValueTyped = [edgeControl = control] (float hz) { edgeControl->setFrequency (hz); };
         addAndMakeVisible (field);
     }
 
