@@ -7,7 +7,26 @@
 namespace
 {
 constexpr int captionWidth = 50;
-}
+
+class TypedValue : public juce::AccessibilityTextValueInterface
+{
+public:
+    explicit TypedValue (EdgeValueField& f)
+        : field (f)
+    {
+    }
+
+    bool isReadOnly() const override { return false; }
+    juce::String getCurrentValueAsString() const override
+    {
+        return field.getValueText != nullptr ? field.getValueText() : juce::String();
+    }
+    void setValueAsString (const juce::String& text) override { field.setTypedText (text); }
+
+private:
+    EdgeValueField& field;
+};
+} // namespace
 
 EdgeValueField::EdgeValueField (const juce::String& captionText)
     : caption (captionText)
@@ -48,17 +67,34 @@ void EdgeValueField::showTextField()
     repaint();
 }
 
+bool EdgeValueField::setTypedText (const juce::String& text)
+{
+    const auto typed = readTypedValue != nullptr ? readTypedValue (text) : std::nullopt;
+    if (typed && onValueTyped != nullptr)
+        onValueTyped (*typed);
+    repaint();
+    if (typed)
+        if (auto* handler = getAccessibilityHandler())
+            handler->notifyAccessibilityEvent (juce::AccessibilityEvent::valueChanged);
+    return typed.has_value();
+}
+
 bool EdgeValueField::commitTextField()
 {
     if (! textField.isVisible() || closingTextField)
         return false;
 
-    const auto typed = readTypedValue != nullptr ? readTypedValue (textField.getText()) : std::nullopt;
+    const auto text = textField.getText();
     cancelTextField();
-    if (typed && onValueTyped != nullptr)
-        onValueTyped (*typed);
-    repaint();
-    return typed.has_value();
+    return setTypedText (text);
+}
+
+std::unique_ptr<juce::AccessibilityHandler> EdgeValueField::createAccessibilityHandler()
+{
+    return std::make_unique<juce::AccessibilityHandler> (
+        *this, juce::AccessibilityRole::editableText,
+        juce::AccessibilityActions().addAction (juce::AccessibilityActionType::press, [this] { showTextField(); }),
+        juce::AccessibilityHandler::Interfaces{ std::make_unique<TypedValue> (*this) });
 }
 
 void EdgeValueField::cancelTextField()

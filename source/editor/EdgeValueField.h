@@ -22,6 +22,8 @@ public:
     std::function<void (float)> onValueTyped;
 
     void showTextField();
+    /** Hands `text` to `onValueTyped` if it reads as a value; false if it does not. */
+    bool setTypedText (const juce::String& text);
     /** Hands on the typed value (if it is one) and closes the field; false if the text was refused. */
     bool commitTextField();
     void cancelTextField();
@@ -37,6 +39,8 @@ public:
     bool keyPressed (const juce::KeyPress&) override;
     void focusGained (FocusChangeType) override;
     void focusLost (FocusChangeType) override;
+    /** To assistive technologies: a value that reads as shown and takes typed text. */
+    std::unique_ptr<juce::AccessibilityHandler> createAccessibilityHandler() override;
 
     const juce::String caption;
 

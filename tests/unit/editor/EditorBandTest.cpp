@@ -414,6 +414,20 @@ TEST_F (EditorBand, TypedEdgeValuesLandClampedInOneUndoStepAndTheFieldsShowThem)
         EXPECT_FALSE (processor.undoManager.canUndo()) << "one undo step for " << c.typed;
     }
 
+    // Assistive technologies read the value as shown and set it as typed, in one undo step.
+    const auto handler = editor->highCutField.createAccessibilityHandler();
+    ASSERT_NE (handler->getValueInterface(), nullptr);
+    EXPECT_EQ (handler->getRole(), juce::AccessibilityRole::editableText);
+    EXPECT_EQ (handler->getValueInterface()->getCurrentValueAsString(), editor->highCutField.getValueText());
+    processor.undoManager.clearUndoHistory();
+    handler->getValueInterface()->setValueAsString ("320 Hz");
+    settle();
+    EXPECT_NEAR (value ("high_freq"), 320.0f, 0.01f);
+    ASSERT_TRUE (processor.undoManager.undo());
+    settle();
+    EXPECT_FLOAT_EQ (value ("high_freq"), 250.0f);
+    EXPECT_FALSE (processor.undoManager.canUndo());
+
     // Escape leaves the edge as it was.
     editor->lowCutField.showTextField();
     editor->lowCutField.getTextField().setText ("120", juce::dontSendNotification);
