@@ -6,24 +6,58 @@
 
 namespace
 {
+/** The axis runs from 20 Hz to 20 kHz, logarithmic in three pieces: the span where the band's
+    edges can be (40 to 500 Hz) takes bandShare of the width, so that a handle's travel is about
+    twice what an even log scale gives it; below and above it share the rest, each still log. */
 constexpr double lowestHz = 20.0;
+constexpr double bandLowHz = 40.0;
+constexpr double bandHighHz = 500.0;
 constexpr double highestHz = 20000.0;
+constexpr double bandShare = 0.75;
+
+struct Piece
+{
+    double fromHz, toHz, fromT, toT;
+};
+
+std::array<Piece, 3> pieces()
+{
+    const double below = std::log (bandLowHz / lowestHz), above = std::log (highestHz / bandHighHz);
+    const double belowShare = (1.0 - bandShare) * below / (below + above);
+    return { { { lowestHz, bandLowHz, 0.0, belowShare },
+               { bandLowHz, bandHighHz, belowShare, belowShare + bandShare },
+               { bandHighHz, highestHz, belowShare + bandShare, 1.0 } } };
+}
 
 juce::String frequencyText (float hz) { return juce::String (juce::roundToInt (hz)) + " HZ"; }
 } // namespace
 
+double BandHandles::frequencyToPosition (double hz)
+{
+    const auto all = pieces();
+    const auto& piece = hz < bandLowHz ? all[0] : hz < bandHighHz ? all[1] : all[2];
+    return piece.fromT
+           + (piece.toT - piece.fromT) * std::log (hz / piece.fromHz) / std::log (piece.toHz / piece.fromHz);
+}
+
+double BandHandles::positionToFrequency (double t)
+{
+    const auto all = pieces();
+    const auto& piece = t < all[1].fromT ? all[0] : t < all[2].fromT ? all[1] : all[2];
+    return piece.fromHz
+           * std::exp ((t - piece.fromT) / (piece.toT - piece.fromT) * std::log (piece.toHz / piece.fromHz));
+}
+
 float BandHandles::frequencyToX (juce::Rectangle<float> plot, double hz)
 {
-    const double logLow = std::log (lowestHz);
-    return (float) (plot.getX() + plot.getWidth() * (std::log (hz) - logLow) / (std::log (highestHz) - logLow));
+    return (float) (plot.getX() + plot.getWidth() * frequencyToPosition (hz));
 }
 
 double BandHandles::xToFrequency (juce::Rectangle<float> plot, float x)
 {
     if (plot.getWidth() <= 0.0f)
         return lowestHz;
-    const double t = (double) (x - plot.getX()) / (double) plot.getWidth();
-    return lowestHz * std::exp (t * std::log (highestHz / lowestHz));
+    return positionToFrequency ((double) (x - plot.getX()) / (double) plot.getWidth());
 }
 
 void BandHandles::setRange (Edge edge, Range range)

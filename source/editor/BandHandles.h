@@ -9,7 +9,8 @@
     and each edge carries a handle that the mouse drags along the log frequency axis. Knows
     nothing of parameters: the owner gives each edge its range and current frequency and hears of
     drags through the callbacks. Positions are in the owner's coordinates, with `plot` the
-    spectrum's plot rectangle (20 Hz at its left, 20 kHz at its right). */
+    spectrum's plot rectangle (20 Hz at its left, 20 kHz at its right, the edges' span 40 to
+    500 Hz widened to three quarters of it: see frequencyToPosition). */
 class BandHandles
 {
 public:
@@ -27,6 +28,11 @@ public:
 
     /** Half the width, in pixels, of the zone around a handle that the mouse grabs. */
     static constexpr float grabDistance = 5.0f;
+
+    /** Where `hz` sits across the axis, 0 at 20 Hz to 1 at 20 kHz: logarithmic within each of
+        20-40 Hz, 40-500 Hz (three quarters of the width) and 500 Hz-20 kHz; and its inverse. */
+    static double frequencyToPosition (double hz);
+    static double positionToFrequency (double position);
 
     static float frequencyToX (juce::Rectangle<float> plot, double hz);
     static double xToFrequency (juce::Rectangle<float> plot, float x);

@@ -13,6 +13,7 @@
 #include <array>
 #include <cmath>
 #include <cstdlib>
+#include <tuple>
 
 namespace
 {
@@ -222,8 +223,8 @@ QRVHmx07AudioProcessorEditor::QRVHmx07AudioProcessorEditor (QRVHmx07AudioProcess
     int focusOrder = 0;
     for (juce::Component* c : std::initializer_list<juce::Component*>{
              &presetBar, &oversamplingSelector, &latencySwitch, &slotSelector, &copyButton, &powerButton, &modeBox,
-             &autoGainSwitch, &viewBox, &spectrumDisplay, &driveKnob, &toneKnob, &mixKnob, &outputKnob, &presenceKnob,
-             &compareButton, &listenSelector })
+             &autoGainSwitch, &viewBox, &spectrumDisplay, &lowCutField, &highCutField, &driveKnob, &toneKnob, &mixKnob,
+             &outputKnob, &presenceKnob, &compareButton, &listenSelector })
         c->setExplicitFocusOrder (++focusOrder);
 
     modeBox.setTitle ("Mode");
@@ -257,8 +258,16 @@ void QRVHmx07AudioProcessorEditor::attachBandHandles()
     band.setRange (BandHandles::low, rangeOf (*low));
     band.setRange (BandHandles::high, rangeOf (*high));
 
-    const auto follow = [this] (BandHandles::Edge edge)
-    { return [this, edge] (float hz) { spectrumDisplay.setBandFrequency (edge, hz); }; };
+    const auto fieldOf = [this] (BandHandles::Edge edge) -> EdgeValueField&
+    { return edge == BandHandles::low ? lowCutField : highCutField; };
+    const auto follow = [this, fieldOf] (BandHandles::Edge edge)
+    {
+        return [this, fieldOf, edge] (float hz)
+        {
+            spectrumDisplay.setBandFrequency (edge, hz);
+            fieldOf (edge).repaint();
+        };
+    };
     lowCutAttachment = std::make_unique<juce::ParameterAttachment> (*low, follow (BandHandles::low), apvts.undoManager);
     highCutAttachment =
         std::make_unique<juce::ParameterAttachment> (*high, follow (BandHandles::high), apvts.undoManager);
@@ -277,6 +286,21 @@ void QRVHmx07AudioProcessorEditor::attachBandHandles()
         recordUndoStep();
     };
     spectrumDisplay.updateBandControls();
+
+    // A typed edge reads as the host's field reads it and lands as one gesture, so one undo step.
+    for (auto [edge, param, control] :
+         { std::tuple{ BandHandles::low, Param::lowCut, &spectrumDisplay.lowCutControl },
+           std::tuple{ BandHandles::high, Param::highCut, &spectrumDisplay.highCutControl } })
+    {
+        auto& field = fieldOf (edge);
+        field.getValueText = [&band, &info = parameterInfo (param), e = edge]
+        { return ParameterText::readout (info, band.getFrequency (e)); };
+        field.readTypedValue = [&info = parameterInfo (param)] (const juce::String& text)
+        { return ParameterText::readClamped (info, text); };
+        field.onValueTyped = [edgeControl = control] (float hz) { edgeControl->setFrequency (hz); };
+        addAndMakeVisible (field);
+    }
+
     band.onReset =
         [this, attachmentOf, defaults = std::array<float, 2>{ rangeOf (*low).defaultHz, rangeOf (*high).defaultHz }] (
             BandHandles::Edge edge)
@@ -467,7 +491,11 @@ void QRVHmx07AudioProcessorEditor::resized()
     auto rightColumn = displayBand.removeFromRight (220).reduced (10, 12);
     viewBox.setBounds (rightColumn.removeFromTop (22).removeFromRight (108));
     rightColumn.removeFromTop (4);
+    auto edgeRow = rightColumn.removeFromBottom (16);
+    rightColumn.removeFromBottom (4);
     spectrumDisplay.setBounds (rightColumn);
+    lowCutField.setBounds (edgeRow.removeFromLeft (edgeRow.getWidth() / 2).withTrimmedRight (4));
+    highCutField.setBounds (edgeRow.withTrimmedLeft (4));
 
     waveformDisplay.setBounds (displayBand.reduced (4, 12));
     // In the caption row, right-aligned with the inside of the waveform display.

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "editor/CompareButton.h"
+#include "editor/EdgeValueField.h"
 #include "editor/PowerButton.h"
 #include "editor/PushButton.h"
 #include "editor/QRVKnob.h"
@@ -19,9 +20,10 @@
 class QRVHmx07AudioProcessor;
 
 /** The plug-in window, laid out at 900 x 580: preset bar, title, oversampling with the fixed
-    latency switch, the A/B slots and power in the header; transfer curve, waveform with the auto gain switch, and
-   spectrum with the band handles; five knobs; level readouts, meter and the monitoring aids (compare with its level
-    match, listen mode) in the footer. Every sound control is bound to its parameter; the
+    latency switch, the A/B slots and power in the header; transfer curve, waveform with the auto
+    gain switch, and spectrum with the band handles, and under it the band's edges as numbers to
+    type; five knobs; level readouts, meter and the monitoring aids (compare with its level match,
+    listen mode) in the footer. Every sound control is bound to its parameter; the
     monitoring aids and the slots go through the processor's own calls, and a 33 ms tick shows
     their state as the processor has it (the editor keeps none of it), besides moving the analysis
     data into the displays.
@@ -104,6 +106,8 @@ public:
     TransferCurveComponent transferCurve;
     WaveformDisplay waveformDisplay;
     SpectrumDisplay spectrumDisplay;
+    EdgeValueField lowCutField{ "Low Cut" };
+    EdgeValueField highCutField{ "High Cut" };
     juce::ComboBox modeBox;
     juce::ComboBox viewBox;
     QRVKnob driveKnob;

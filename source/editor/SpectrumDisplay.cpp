@@ -21,8 +21,12 @@ struct FrequencyMark
     const char* text;
 };
 
-constexpr FrequencyMark frequencyMarks[] = { { 20.0, "20" },   { 100.0, "100" },   { 500.0, "500" },  { 1000.0, "1k" },
-                                             { 5000.0, "5k" }, { 10000.0, "10k" }, { 20000.0, "20k" } };
+// A grid line at each; the axis widens 40 to 500 Hz, so only some carry a label, and the lines
+// bunched above 500 Hz show how much narrower that part is.
+constexpr FrequencyMark frequencyMarks[] = {
+    { 20.0, "20" }, { 50.0, "" },   { 100.0, "100" }, { 200.0, "200" }, { 500.0, "500" },
+    { 1000.0, "" }, { 2000.0, "" }, { 5000.0, "" },   { 10000.0, "" },  { 20000.0, "20k" },
+};
 
 constexpr const char* harmonicLabels[] = { "F", "2", "3", "4", "5" };
 } // namespace
@@ -158,6 +162,8 @@ void SpectrumDisplay::drawSpectrum (juce::Graphics& g, juce::Rectangle<float> pl
         g.setColour (Palette::frameGrey.withAlpha (0.15f));
         g.drawLine (x, plot.getY(), x, plot.getBottom(), 0.5f);
 
+        if (*mark.text == 0)
+            continue;
         g.setColour (Palette::textGrey);
         g.drawText (mark.text, juce::Rectangle<float> (x - 14.0f, plot.getBottom() + 1.0f, 28.0f, 9.0f),
                     juce::Justification::centred, true);
@@ -172,9 +178,8 @@ void SpectrumDisplay::drawSpectrum (juce::Graphics& g, juce::Rectangle<float> pl
 
 void SpectrumDisplay::drawBars (juce::Graphics& g, juce::Rectangle<float> plot)
 {
-    // The bands are already log-spaced, so equal widths line up with the frequency grid.
-    const float binW = plot.getWidth() / (float) SpectrumAnalyser::numBands;
-    const float barW = juce::jmax (binW - 0.5f, 1.0f);
+    // The bands are log-spaced from 20 Hz to 20 kHz; each fills its own span of the axis.
+    const double bandRatio = std::log (1000.0) / (double) SpectrumAnalyser::numBands;
     const float bottom = plot.getBottom();
     const auto quietColour = Palette::darkRed.brighter (0.2f);
 
@@ -184,8 +189,12 @@ void SpectrumDisplay::drawBars (juce::Graphics& g, juce::Rectangle<float> plot)
         if (! (v > 0.001f))
             continue;
 
+        // Whole pixels, so that the narrow bars above 500 Hz stay crisp: at least one wide.
+        const float x = std::floor (BandHandles::frequencyToX (plot, 20.0 * std::exp (bandRatio * (double) i)));
+        const float right =
+            std::floor (BandHandles::frequencyToX (plot, 20.0 * std::exp (bandRatio * (double) (i + 1))));
+        const float barW = juce::jmax (right - x, 1.0f);
         const float barH = plot.getHeight() * v;
-        const float x = plot.getX() + (float) i * binW;
         const float top = bottom - barH;
 
         if (v > 0.6f)

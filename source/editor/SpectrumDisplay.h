@@ -8,7 +8,8 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
-/** Shows the analyser's smoothed output spectrum (128 log-spaced bars, 20 Hz to 20 kHz) or the
+/** Shows the analyser's smoothed output spectrum (128 log-spaced bars, 20 Hz to 20 kHz, on the
+    band handles' axis, which widens 40 to 500 Hz: see BandHandles::frequencyToPosition) or the
     fundamental and harmonics 2 to 5, on a 0 to -120 dB grid. The owner writes the members and
     repaints. Once the owner has given `band` its ranges, the spectrum view also shows the
     processed band, whose edges the mouse drags (see BandHandles). */

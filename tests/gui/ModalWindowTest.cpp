@@ -13,6 +13,8 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
+
 using qrvtest::pumpMessages;
 using qrvtest::pumpUntil;
 
@@ -494,8 +496,24 @@ TEST_F (EditorOnScreen, TabWalksTheControlsAndTheFocusedOneIsOutlined)
     EXPECT_TRUE (editor->copyButton.hasKeyboardFocus (false));
     EXPECT_FALSE (outlined());
 
-    // Onwards past the band edges to the knobs: an arrow steps the focused one.
+    // Onwards past the band edges to their typed values: outlined, Return opens the field and
+    // Escape gives the focus back.
     for (int i = 0; i < 7; ++i)
+        press (*editor, juce::KeyPress (juce::KeyPress::tabKey));
+    auto& field = editor->lowCutField;
+    ASSERT_TRUE (field.hasKeyboardFocus (false));
+    const auto box = field.getValueArea() + field.getPosition();
+    EXPECT_GT (editor->createComponentSnapshot (box, true).getPixelAt (0, box.getHeight() / 2).getRed(), 100)
+        << "low cut outlined";
+    press (*editor, juce::KeyPress (juce::KeyPress::returnKey));
+    EXPECT_TRUE (field.isTextFieldShowing());
+    EXPECT_TRUE (field.getTextField().hasKeyboardFocus (false));
+    press (field.getTextField(), juce::KeyPress (juce::KeyPress::escapeKey));
+    EXPECT_TRUE (pumpUntil ([&field] { return ! field.isTextFieldShowing(); })); // the field answers Escape later
+    EXPECT_TRUE (field.hasKeyboardFocus (false));
+
+    // On to the knobs: an arrow steps the focused one.
+    for (int i = 0; i < 2; ++i)
         press (*editor, juce::KeyPress (juce::KeyPress::tabKey));
     ASSERT_TRUE (editor->driveKnob.slider.hasKeyboardFocus (false));
     EXPECT_TRUE (editor->driveKnob.slider.showsFocus()) << "reached by Tab: outlined";
@@ -536,4 +554,69 @@ TEST_F (EditorOnScreen, DialogsSitOverTheEditorAtItsZoomInItsLook)
     EXPECT_NEAR (shown.getCentreX(), editor->getWidth() / 2.0f, 2.0f);
     EXPECT_NEAR (shown.getCentreY(), editor->getHeight() / 2.0f, 2.0f);
     EXPECT_NEAR (shown.getWidth(), dialog->getWidth() * 1.5f, 1.0f);
+}
+
+namespace
+{
+/** The open popup menu's scale and the height of its window on the screen. */
+std::pair<float, int> openMenuSize()
+{
+    auto* menu = juce::ModalComponentManager::getInstance()->getModalComponent (0);
+    if (menu == nullptr || ! pumpUntil ([menu] { return menu->isShowing() && menu->getPeer() != nullptr; }))
+        return {};
+    return { menu->getDesktopScaleFactor(), menu->getPeer()->getBounds().getHeight() };
+}
+} // namespace
+
+// The panel's menu and the combo boxes' lists open at the zoom (they aim at a zoomed child), with
+// a host's content scale on top.
+TEST_F (EditorOnScreen, MenusAndComboListsOpenAtTheZoomTimesTheHostScale)
+{
+    std::map<int, std::pair<float, int>> panelMenus, modeLists;
+    for (int zoom : { 75, 100, 200 })
+    {
+        editor->setZoom (zoom, false);
+        pumpMessages (20);
+        const float z = (float) zoom / 100.0f;
+
+        click (*editor, { 650.0f * z, 5.0f * z }, true);
+        ASSERT_TRUE (pumpUntil ([] { return numModal() > 0; })) << zoom;
+        panelMenus[zoom] = openMenuSize();
+        closeAllModals();
+        ASSERT_TRUE (pumpUntil ([] { return numModal() == 0; }));
+
+        editor->modeBox.showPopup();
+        ASSERT_TRUE (pumpUntil ([] { return numModal() > 0; })) << zoom;
+        modeLists[zoom] = openMenuSize();
+        closeAllModals();
+        ASSERT_TRUE (pumpUntil ([] { return numModal() == 0; }));
+
+        EXPECT_NEAR (panelMenus[zoom].first, z, 1e-3f) << zoom;
+        EXPECT_NEAR (modeLists[zoom].first, z, 1e-3f) << zoom;
+    }
+    // Their windows grow with the zoom (95 and 64 px at 100 % here): in proportion, to a pixel.
+    for (int zoom : { 75, 200 })
+    {
+        EXPECT_NEAR (panelMenus[zoom].second, panelMenus[100].second * zoom / 100, 1) << zoom;
+        EXPECT_NEAR (modeLists[zoom].second, modeLists[100].second * zoom / 100, 1) << zoom;
+    }
+
+    // A host's content scale multiplies: the editor in a host's window at 1.5, zoomed to 200 %.
+    editor->removeFromDesktop();
+    juce::Component hostWindow;
+    hostWindow.addAndMakeVisible (*editor);
+    editor->setScaleFactor (1.5f);
+    hostWindow.setSize (2700, 1740);
+    hostWindow.addToDesktop (0);
+    hostWindow.setVisible (true);
+    ASSERT_TRUE (pumpUntil ([this] { return editor->isShowing(); }));
+    editor->modeBox.showPopup();
+    ASSERT_TRUE (pumpUntil ([] { return numModal() > 0; }));
+    const auto [scale, height] = openMenuSize();
+    EXPECT_NEAR (scale, 3.0f, 1e-3f);
+    EXPECT_NEAR (height, 3 * modeLists[100].second, 1);
+    closeAllModals();
+    pumpUntil ([] { return numModal() == 0; });
+    hostWindow.removeChildComponent (editor.get());
+    editor->setScaleFactor (1.0f);
 }

@@ -147,5 +147,17 @@ int measureEditorCpu (double seconds)
     processor.editorBeingDeleted (editor.get());
     editor.reset();
     report ("no editor (floor)", measure (seconds));
+
+    // What the framework itself costs for a window of the editor's size that draws nothing: its
+    // peer runs a timer at the display's refresh rate for as long as the window exists, mapped or
+    // not, which no component can stop. Subtracted from the editor's rows, the editor's own share.
+    juce::Component emptyWindow;
+    emptyWindow.setSize (QRVHmx07AudioProcessorEditor::editorWidth, QRVHmx07AudioProcessorEditor::editorHeight);
+    emptyWindow.setVisible (true);
+    emptyWindow.addToDesktop (juce::ComponentPeer::windowAppearsOnTaskbar);
+    report ("empty window, mapped", measure (seconds));
+    emptyWindow.setVisible (false);
+    report ("empty window, unmapped", measure (seconds));
+    emptyWindow.removeFromDesktop();
     return 0;
 }

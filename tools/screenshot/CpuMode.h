@@ -5,5 +5,7 @@
     (10 by default) in each state, and prints the process's CPU time as a percentage of one core:
     idle at 100 % and 200 %, the window unmapped, and with a bass line playing on an audio thread
     at real-time pace (that thread's own processing included, and also shown on its own), and
-    last the same process with no editor, its floor. The X server's share is not included. Returns the exit code. */
+    then the same process with no editor, its floor, and with an empty window of the editor's
+    size, mapped and unmapped: what the framework's window costs on its own. The X server's share
+    is not included. Returns the exit code. */
 int measureEditorCpu (double seconds);

@@ -3,10 +3,12 @@
 // frequency shown while hovering, and the handles following automation. Also the auto gain switch.
 
 #include "editor/Palette.h"
+#include "plugin/ParameterText.h"
 #include "support/EditorTestSupport.h"
 #include "support/ImageChecks.h"
 
 #include <cmath>
+#include <iostream>
 
 using namespace qrvtest;
 
@@ -33,14 +35,49 @@ class EditorBand : public EditorTest
 {
 };
 
-TEST_F (EditorBand, FrequencyScaleIsLogarithmicFrom20HzTo20kHz)
+TEST_F (EditorBand, FrequencyScaleIsLogarithmicInThreePiecesWithTheEdgesSpanWidened)
 {
     const juce::Rectangle<float> plot (26.0f, 10.0f, 148.0f, 200.0f);
     EXPECT_FLOAT_EQ (BandHandles::frequencyToX (plot, 20.0), 26.0f);
     EXPECT_FLOAT_EQ (BandHandles::frequencyToX (plot, 20000.0), 174.0f);
-    EXPECT_NEAR (BandHandles::frequencyToX (plot, 1000.0), 26.0f + 0.566f * 148.0f, 0.05f);
-    for (double hz : { 40.0, 80.0, 150.0, 250.0, 500.0 })
-        EXPECT_NEAR (BandHandles::xToFrequency (plot, BandHandles::frequencyToX (plot, hz)), hz, 1e-6 * hz);
+
+    // 40 to 500 Hz takes three quarters of the width; the rest is shared by 20-40 Hz and
+    // 500 Hz-20 kHz in proportion to their log spans (ln 2 : ln 40).
+    const double below = 0.25 * std::log (2.0) / (std::log (2.0) + std::log (40.0));
+    EXPECT_NEAR (BandHandles::frequencyToPosition (40.0), below, 1e-9);
+    EXPECT_NEAR (BandHandles::frequencyToPosition (500.0), below + 0.75, 1e-9);
+    // Log within a piece: 200 Hz sits where ln(200/40) / ln(500/40) of the band's share says.
+    EXPECT_NEAR (BandHandles::frequencyToPosition (200.0), below + 0.75 * std::log (5.0) / std::log (12.5), 1e-9);
+    EXPECT_NEAR (BandHandles::frequencyToPosition (2000.0),
+                 below + 0.75 + (0.25 - below) * std::log (4.0) / std::log (40.0), 1e-9);
+    EXPECT_NEAR (BandHandles::frequencyToPosition (30.0), below * std::log (1.5) / std::log (2.0), 1e-9);
+
+    for (double hz : { 20.0, 25.0, 39.9, 40.0, 80.0, 150.0, 250.0, 499.9, 500.0, 1000.0, 12000.0, 20000.0 })
+        EXPECT_NEAR (BandHandles::xToFrequency (plot, BandHandles::frequencyToX (plot, hz)), hz, 1e-5 * hz) << hz;
+    for (float x = 26.0f; x < 174.0f; x += 0.5f)
+        EXPECT_LT (BandHandles::xToFrequency (plot, x), BandHandles::xToFrequency (plot, x + 0.5f)) << "rises at " << x;
+}
+
+TEST_F (EditorBand, EachHandlesTravelIsAboutTwiceThatOfAnEvenLogScale)
+{
+    auto editor = openEditor();
+    ASSERT_NE (editor, nullptr);
+    const auto plot = editor->spectrumDisplay.getPlotArea();
+    const auto travel = [&plot] (double fromHz, double toHz)
+    { return BandHandles::frequencyToX (plot, toHz) - BandHandles::frequencyToX (plot, fromHz); };
+    const auto evenLogTravel = [&plot] (double fromHz, double toHz)
+    { return (float) (plot.getWidth() * std::log (toHz / fromHz) / std::log (1000.0)); };
+
+    // At 100 % the plot is 148 px wide: Low Cut (40-150 Hz) had 28.3 px on an even log scale and
+    // now has 58.1 px; High Cut (150-500 Hz) had 25.8 px and now has 52.9 px (2.05 times each).
+    for (auto [fromHz, toHz] : { std::pair{ 40.0, 150.0 }, std::pair{ 150.0, 500.0 } })
+    {
+        const float now = travel (fromHz, toHz), before = evenLogTravel (fromHz, toHz);
+        std::cout << "[ figure ] " << fromHz << "-" << toHz << " Hz: " << now << " px (even log scale " << before
+                  << " px)\n";
+        EXPECT_GE (now, 2.0f * before) << fromHz << "-" << toHz << " Hz";
+        EXPECT_GE (now, 50.0f);
+    }
 }
 
 TEST_F (EditorBand, DraggingAHandleSetsItsEdgeToTheFrequencyUnderThePointerInOneUndoStep)
@@ -54,16 +91,14 @@ TEST_F (EditorBand, DraggingAHandleSetsItsEdgeToTheFrequencyUnderThePointerInOne
     struct Case
     {
         const char* id;
-        float targetX;    // where the pointer is released
+        float targetHz;   // where the pointer is released
         float expectedHz; // 0: the frequency under the pointer
     };
     const Case cases[] = {
-        { "low_freq", 45.0f, 0.0f },  // about 48.5 Hz
-        { "low_freq", 66.0f, 0.0f },  // about 129 Hz
+        { "low_freq", 48.5f, 0.0f },     { "low_freq", 129.0f, 0.0f },
         { "low_freq", 30.0f, 40.0f }, // past the range: its end
-        { "high_freq", 90.0f, 0.0f }, // about 397 Hz
-        { "high_freq", 73.0f, 0.0f }, // about 180 Hz
-        { "high_freq", 120.0f, 500.0f }, { "high_freq", 60.0f, 150.0f },
+        { "high_freq", 397.0f, 0.0f },   { "high_freq", 180.0f, 0.0f },
+        { "high_freq", 900.0f, 500.0f }, { "high_freq", 100.0f, 150.0f },
     };
     for (const auto& c : cases)
     {
@@ -71,13 +106,15 @@ TEST_F (EditorBand, DraggingAHandleSetsItsEdgeToTheFrequencyUnderThePointerInOne
         processor.undoManager.clearUndoHistory();
         const float before = value (c.id);
         const int begins = host.begins.load();
+        const float targetX = handleX (display, c.targetHz);
 
-        drag (display, handleX (display, before), c.targetX);
+        drag (display, handleX (display, before), targetX);
         settle();
 
-        const float expected = c.expectedHz > 0.0f ? c.expectedHz : (float) BandHandles::xToFrequency (plot, c.targetX);
-        EXPECT_NEAR (handleX (display, value (c.id)), handleX (display, expected), 1.0f) << c.id << " to " << c.targetX;
-        EXPECT_NEAR (value (c.id), expected, 0.01f) << c.id << " to " << c.targetX;
+        const float expected = c.expectedHz > 0.0f ? c.expectedHz : (float) BandHandles::xToFrequency (plot, targetX);
+        EXPECT_NEAR (handleX (display, value (c.id)), handleX (display, expected), 1.0f)
+            << c.id << " to " << c.targetHz;
+        EXPECT_NEAR (value (c.id), expected, 0.01f) << c.id << " to " << c.targetHz;
         const auto edge = juce::String (c.id) == "low_freq" ? BandHandles::low : BandHandles::high;
         EXPECT_NEAR (display.band.getFrequency (edge), value (c.id), 1e-3f) << "the handle shows the parameter";
         EXPECT_EQ (host.begins.load(), begins + 1) << "one gesture per drag";
@@ -198,19 +235,19 @@ TEST_F (EditorBand, BandIsShadedWithAHandleAtEachEdgeAndHoverShowsTheFrequency)
     // Silence: nothing but grids, labels and the band.
     auto image = paintForInspection (display, "spectrum-band");
 
-    const int lowX = (int) handleX (display, 80.0f);   // 55.7
-    const int highX = (int) handleX (display, 250.0f); // 80.1
-    for (int y : { 40, 100, 190 })
+    const int lowX = (int) handleX (display, 80.0f);   // 62.3
+    const int highX = (int) handleX (display, 250.0f); // 112.4
+    for (int y : { 40, 100, 170 })
     {
         EXPECT_GT (redness (image.getPixelAt (70, y)), 8) << "shaded inside, y " << y;
-        EXPECT_GT (redness (image.getPixelAt (66, y)), 8) << "shaded inside, y " << y;
-        EXPECT_EQ (redness (image.getPixelAt (45, y)), 0) << "not below Low Cut, y " << y;
-        EXPECT_EQ (redness (image.getPixelAt (95, y)), 0) << "not above High Cut, y " << y;
+        EXPECT_GT (redness (image.getPixelAt (105, y)), 8) << "shaded inside, y " << y;
+        EXPECT_EQ (redness (image.getPixelAt (55, y)), 0) << "not below Low Cut, y " << y;
+        EXPECT_EQ (redness (image.getPixelAt (120, y)), 0) << "not above High Cut, y " << y;
         EXPECT_GT (image.getPixelAt (lowX, y).getBrightness(), 0.3f) << "low handle, y " << y;
         EXPECT_GT (image.getPixelAt (highX, y).getBrightness(), 0.3f) << "high handle, y " << y;
     }
-    EXPECT_EQ (countReddish (image, { 0, 0, 40, 230 }), 0);
-    EXPECT_EQ (countReddish (image, { 100, 0, 100, 230 }), 0);
+    EXPECT_EQ (countReddish (image, { 0, 0, 55, display.getHeight() }), 0);
+    EXPECT_EQ (countReddish (image, { 120, 0, 80, display.getHeight() }), 0);
 
     // Hovering a handle lights it and writes its frequency beside it, in grey.
     const auto plot = display.getPlotArea();
@@ -230,7 +267,7 @@ TEST_F (EditorBand, BandIsShadedWithAHandleAtEachEdgeAndHoverShowsTheFrequency)
     image = paintForInspection (display, "spectrum-band-hover");
     EXPECT_GT (greyInk (image, labelArea), 10) << "\"250 HZ\" beside the handle";
 
-    display.mouseMove (mouseEventAt (display, 120.0f, 100.0f));
+    display.mouseMove (mouseEventAt (display, 140.0f, 100.0f));
     EXPECT_EQ (display.band.getHoveredEdge(), BandHandles::none);
     EXPECT_EQ (greyInk (paintToImage (display), labelArea), 0);
 
@@ -319,4 +356,82 @@ TEST_F (EditorBand, AGrabbedHandleMovesFromWhereItIsAndShiftOrCtrlMovesItFinely)
         EXPECT_NEAR (handleX (display, value (c.id)), before + c.expectedShift, 0.05f)
             << c.id << " grabbed at " << c.grabOffset << ", moved " << c.move;
     }
+}
+
+TEST_F (EditorBand, TypedEdgeValuesLandClampedInOneUndoStepAndTheFieldsShowThem)
+{
+    auto editor = openEditor();
+    ASSERT_NE (editor, nullptr);
+    HostGestures host (processor);
+
+    struct Case
+    {
+        const char* id;
+        const char* typed;
+        float expectedHz; // 0: refused, the edge stays
+    };
+    const Case cases[] = {
+        { "low_freq", "100", 100.0f },    { "low_freq", "62.5 Hz", 62.5f }, { "low_freq", "20", 40.0f },
+        { "low_freq", "900", 150.0f },    { "low_freq", "abc", 0.0f },      { "low_freq", "", 0.0f },
+        { "high_freq", "300hz", 300.0f }, { "high_freq", "1000", 500.0f },  { "high_freq", "-5", 150.0f },
+        { "high_freq", "nan", 0.0f },
+    };
+    for (const auto& c : cases)
+    {
+        const bool isLow = juce::String (c.id) == "low_freq";
+        auto& field = isLow ? editor->lowCutField : editor->highCutField;
+        set (c.id, isLow ? 80.0f : 250.0f);
+        settle();
+        processor.undoManager.clearUndoHistory();
+        const float before = value (c.id);
+        const int begins = host.begins.load();
+
+        field.showTextField();
+        ASSERT_TRUE (field.isTextFieldShowing());
+        field.getTextField().setText (c.typed, juce::dontSendNotification);
+        EXPECT_EQ (field.commitTextField(), c.expectedHz > 0.0f) << c.id << " " << c.typed;
+        settle();
+        EXPECT_FALSE (field.isTextFieldShowing());
+
+        const float expected = c.expectedHz > 0.0f ? c.expectedHz : before;
+        EXPECT_NEAR (value (c.id), expected, 0.01f) << c.id << " " << c.typed;
+        EXPECT_NEAR (editor->spectrumDisplay.band.getFrequency (isLow ? BandHandles::low : BandHandles::high), expected,
+                     0.01f)
+            << "the handle follows";
+        EXPECT_EQ (field.getValueText(),
+                   ParameterText::readout (parameterInfo (isLow ? Param::lowCut : Param::highCut), value (c.id)));
+
+        if (juce::exactlyEqual (expected, before))
+        {
+            EXPECT_EQ (host.begins.load(), begins) << "no gesture for " << c.typed;
+            EXPECT_FALSE (processor.undoManager.canUndo()) << c.typed;
+            continue;
+        }
+        EXPECT_EQ (host.begins.load(), begins + 1) << "one gesture per typed value";
+        ASSERT_TRUE (processor.undoManager.undo());
+        settle();
+        EXPECT_FLOAT_EQ (value (c.id), before) << c.typed;
+        EXPECT_FALSE (processor.undoManager.canUndo()) << "one undo step for " << c.typed;
+    }
+
+    // Assistive technologies read the value as shown and set it as typed, in one undo step.
+    const auto handler = editor->highCutField.createAccessibilityHandler();
+    ASSERT_NE (handler->getValueInterface(), nullptr);
+    EXPECT_EQ (handler->getRole(), juce::AccessibilityRole::editableText);
+    EXPECT_EQ (handler->getValueInterface()->getCurrentValueAsString(), editor->highCutField.getValueText());
+    processor.undoManager.clearUndoHistory();
+    handler->getValueInterface()->setValueAsString ("320 Hz");
+    settle();
+    EXPECT_NEAR (value ("high_freq"), 320.0f, 0.01f);
+    ASSERT_TRUE (processor.undoManager.undo());
+    settle();
+    EXPECT_FLOAT_EQ (value ("high_freq"), 250.0f);
+    EXPECT_FALSE (processor.undoManager.canUndo());
+
+    // Escape leaves the edge as it was.
+    editor->lowCutField.showTextField();
+    editor->lowCutField.getTextField().setText ("120", juce::dontSendNotification);
+    editor->lowCutField.cancelTextField();
+    settle();
+    EXPECT_FLOAT_EQ (value ("low_freq"), 80.0f);
 }

@@ -218,7 +218,25 @@ struct SpectrumFixture
     SpectrumDisplay display;
 };
 
-int bandColumn (int band) { return 26 + band * 37 / 32; }
+/** Where `hz` sits on the fixture's plot (x 26 to 174): log in 20-40 Hz, 40-500 Hz (three
+    quarters of the width) and 500 Hz-20 kHz, the outer two sharing the rest by their log spans. */
+double axisX (double hz)
+{
+    const double below = 0.25 * std::log (2.0) / std::log (80.0);
+    const double t = hz < 40.0    ? below * std::log (hz / 20.0) / std::log (2.0)
+                     : hz < 500.0 ? below + 0.75 * std::log (hz / 40.0) / std::log (12.5)
+                                  : below + 0.75 + (0.25 - below) * std::log (hz / 500.0) / std::log (40.0);
+    return 26.0 + 148.0 * t;
+}
+
+/** The pixel columns [first, last] of band `band`'s bar (128 log bands from 20 Hz to 20 kHz,
+    each from its lower edge's pixel to the next one's, at least one wide). */
+std::pair<int, int> bandColumns (int band)
+{
+    const auto edge = [] (int b) { return (int) std::floor (axisX (20.0 * std::pow (1000.0, b / 128.0))); };
+    return { edge (band), std::max (edge (band + 1), edge (band) + 1) - 1 };
+}
+int bandColumn (int band) { return bandColumns (band).first; }
 } // namespace
 
 TEST_F (EditorDisplays, SpectrumBarColoursByLevel)
@@ -246,9 +264,11 @@ TEST_F (EditorDisplays, SpectrumBarColoursByLevel)
         EXPECT_TRUE (pixelIs (image, x, 205, c.colour, 1)) << c.value;
         EXPECT_TRUE (pixelIs (image, x, (int) std::ceil (top) + 1, c.colour, 1)) << c.value;
         EXPECT_EQ (redness (image.getPixelAt (x, (int) std::floor (top) - 2)), 0) << "bar height for " << c.value;
-        // 1 px wide, no glow at 0.6 or below.
-        EXPECT_EQ (redness (image.getPixelAt (x - 1, 205)), 0) << c.value;
-        EXPECT_EQ (redness (image.getPixelAt (x + 1, 205)), 0) << c.value;
+        // Its own columns only, no glow at 0.6 or below.
+        const auto [first, last] = bandColumns (c.band);
+        EXPECT_TRUE (pixelIs (image, last, 205, c.colour, 1)) << c.value;
+        EXPECT_EQ (redness (image.getPixelAt (first - 1, 205)), 0) << c.value;
+        EXPECT_EQ (redness (image.getPixelAt (last + 1, 205)), 0) << c.value;
     }
 }
 
@@ -258,13 +278,16 @@ TEST_F (EditorDisplays, SpectrumBarsAbove60PercentGlow)
     f.analyser->smoothedBands[32] = 0.8f;
     const auto image = f.paint ("spectrum-glow");
 
-    // Glow (x - 0.5, top, barW + 1, barH) at alpha 0.25: half of each neighbouring column.
+    // Band 32 (112-118 Hz) fills columns 77 and 78. Glow (x - 0.5, top, barW + 1, barH) at alpha
+    // 0.25: half of each neighbouring column.
+    ASSERT_EQ (bandColumns (32), std::make_pair (77, 78));
     const auto halfGlow = covering (juce::Colours::black, Palette::glowRed.withAlpha (0.25f), 0.5f);
-    EXPECT_TRUE (pixelIs (image, 62, 200, halfGlow, 3));
-    EXPECT_TRUE (pixelIs (image, 64, 200, halfGlow, 3));
-    EXPECT_TRUE (pixelIs (image, 63, 200, Palette::glowRed, 1));
-    EXPECT_TRUE (pixelIs (image, 63, 52, Palette::glowRed, 1)); // top at 50
-    EXPECT_EQ (redness (image.getPixelAt (63, 48)), 0);
+    EXPECT_TRUE (pixelIs (image, 76, 200, halfGlow, 3));
+    EXPECT_TRUE (pixelIs (image, 79, 200, halfGlow, 3));
+    EXPECT_TRUE (pixelIs (image, 77, 200, Palette::glowRed, 1));
+    EXPECT_TRUE (pixelIs (image, 78, 200, Palette::glowRed, 1));
+    EXPECT_TRUE (pixelIs (image, 77, 52, Palette::glowRed, 1)); // top at 50
+    EXPECT_EQ (redness (image.getPixelAt (77, 48)), 0);
 }
 
 TEST_F (EditorDisplays, SpectrumBarsNeverThinnerThanOnePixel)
@@ -295,21 +318,23 @@ TEST_F (EditorDisplays, SilentSpectrumDrawsGridsAndLabelsOnly)
             drawLabel (g, juce::String (-20 * k), { 2.0f, k == 6 ? y - 9.0f : y - 4.0f, 22.0f, 9.0f },
                        juce::Justification::right);
         }
-        const std::pair<double, const char*> marks[] = { { 20, "20" },    { 100, "100" }, { 500, "500" },
-                                                         { 1000, "1k" },  { 5000, "5k" }, { 10000, "10k" },
-                                                         { 20000, "20k" } };
+        const std::pair<double, const char*> marks[] = {
+            { 20, "20" }, { 100, "100" }, { 200, "200" }, { 500, "500" }, { 20000, "20k" }
+        };
         for (auto [hz, text] : marks)
         {
-            const auto x = (float) (26.0 + 148.0 * std::log (hz / 20.0) / std::log (1000.0));
+            const auto x = (float) axisX (hz);
             drawLabel (g, text, { x - 14.0f, 211.0f, 28.0f, 9.0f }, juce::Justification::centred);
         }
     }
     EXPECT_TRUE (sameRegion (image, expected, { 0, 0, 25, 230 })) << "dB labels";
     EXPECT_TRUE (sameRegion (image, expected, { 0, 211, 200, 19 })) << "frequency labels";
 
-    // The frequency grid: 1k sits at 0.566 of the plot width (x 109.7).
-    EXPECT_GT (image.getPixelAt (109, 100).getGreen(), 0);
+    // The frequency grid: 200 Hz at x 102.6 and 1k, unlabelled, at 148.7; none between.
+    EXPECT_GT (image.getPixelAt (102, 100).getGreen(), 0);
+    EXPECT_GT (image.getPixelAt (148, 100).getGreen(), 0);
     EXPECT_EQ (image.getPixelAt (105, 100).getGreen(), 0);
+    EXPECT_EQ (image.getPixelAt (125, 100).getGreen(), 0);
 }
 
 TEST_F (EditorDisplays, HarmonicBarsWithBrightnessAndGlow)

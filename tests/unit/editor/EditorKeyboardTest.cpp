@@ -58,6 +58,8 @@ TEST_F (EditorKeyboard, EveryControlTakesFocusInVisualOrder)
         &e.viewBox,
         &e.spectrumDisplay.lowCutControl,
         &e.spectrumDisplay.highCutControl,
+        &e.lowCutField,
+        &e.highCutField,
         &e.driveKnob.slider,
         &e.toneKnob.slider,
         &e.mixKnob.slider,
