@@ -47,3 +47,17 @@ void DryDelay::read (juce::dsp::AudioBlock<float>& dest, int numChannels, int nu
         std::copy (in, in + (numSamples - first), out + first);
     }
 }
+
+DryDelay::Runs DryDelay::runs (int numSamples, int delaySamples) const noexcept
+{
+    Runs r;
+    const int start = (writePosition - numSamples - delaySamples) & mask;
+    r.firstLength = std::min (numSamples, mask + 1 - start);
+    r.secondLength = numSamples - r.firstLength;
+    for (size_t ch = 0; ch < ring.size(); ++ch)
+    {
+        r.first[ch] = ring[ch].data() + start;
+        r.second[ch] = ring[ch].data();
+    }
+    return r;
+}

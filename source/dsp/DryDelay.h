@@ -25,6 +25,15 @@ public:
         prepared maximum), into dest. */
     void read (juce::dsp::AudioBlock<float>& dest, int numChannels, int numSamples, int delaySamples) const noexcept;
 
+    /** Where the samples `read` would copy lie in the ring: one run per channel, or two when they
+        wrap round its end (the second starting at the ring's start), for reading in place. */
+    struct Runs
+    {
+        std::array<const float*, maxChainChannels> first{}, second{};
+        int firstLength = 0, secondLength = 0;
+    };
+    Runs runs (int numSamples, int delaySamples) const noexcept;
+
 private:
     std::array<std::vector<float>, maxChainChannels> ring;
     int mask = 0;

@@ -344,17 +344,22 @@ void SaturationEngine::monitor (juce::dsp::AudioBlock<float>& chunk, int n, cons
         return;
 
     const int numSamples = (int) chunk.getNumSamples();
-    auto dry = juce::dsp::AudioBlock<float> (dryBuffer)
-                   .getSubsetChannelBlock (0, (size_t) n)
-                   .getSubBlock (0, (size_t) numSamples);
-    dryDelay.read (dry, n, numSamples, monitorLatency());
-
     if (measuring)
     {
+        // The delayed input read where it lies in the dry delay's ring, without a copy.
+        const auto input = dryDelay.runs (numSamples, monitorLatency());
         const float* processed[maxChainChannels]{ chunk.getChannelPointer (0),
                                                   chunk.getChannelPointer ((size_t) (n - 1)) };
-        const float* input[maxChainChannels]{ dry.getChannelPointer (0), dry.getChannelPointer ((size_t) (n - 1)) };
-        if (loudness.process (processed, input, n, numSamples))
+        const float* first[maxChainChannels]{ input.first[0], input.first[(size_t) (n - 1)] };
+        bool completed = loudness.process (processed, first, n, input.firstLength);
+        if (input.secondLength > 0)
+        {
+            const float* processedAfter[maxChainChannels]{ processed[0] + input.firstLength,
+                                                           processed[1] + input.firstLength };
+            const float* second[maxChainChannels]{ input.second[0], input.second[(size_t) (n - 1)] };
+            completed = loudness.process (processedAfter, second, n, input.secondLength) || completed;
+        }
+        if (completed)
         {
             const bool hold = monitoring.compare || view == View::compare || nextView == View::compare;
             match.update (loudness, hold);
@@ -362,6 +367,11 @@ void SaturationEngine::monitor (juce::dsp::AudioBlock<float>& chunk, int n, cons
     }
     if (outOnly)
         return;
+
+    auto dry = juce::dsp::AudioBlock<float> (dryBuffer)
+                   .getSubsetChannelBlock (0, (size_t) n)
+                   .getSubBlock (0, (size_t) numSamples);
+    dryDelay.read (dry, n, numSamples, monitorLatency());
 
     auto heard = chunk.getSubsetChannelBlock (0, (size_t) n);
     if (! viewChanging)

@@ -235,9 +235,10 @@ int main (int argc, char** argv)
         }
     }
 
-    // Compare's measuring alone: the delayed input read out of the dry delay and the short-term
-    // loudness of it and the output, two stereo signals (the engine does both in every block while
-    // the path plays); with the meter's fastest arithmetic (what the engine uses) and its portable one.
+    // Compare's measuring alone: the input pushed into the dry delay and the short-term loudness of
+    // the output and of the delayed input where it lies in the delay's ring, two stereo signals (the
+    // engine does this in every block while the path plays); with the meter's fastest arithmetic
+    // (what the engine uses) and its portable one.
     std::vector<double> loudnessNs, portableLoudnessNs;
     if (only < 0)
     {
@@ -249,15 +250,19 @@ int main (int argc, char** argv)
             constexpr int delaySamples = 61; // the default choice's latency
             DryDelay dry;
             dry.prepare (2 * delaySamples, blockSize);
-            juce::AudioBuffer<float> delayed (numChannels, blockSize);
             Runner runner{ source };
             auto measure = [&] (juce::AudioBuffer<float>& b)
             {
                 const int n = b.getNumSamples();
                 dry.push (juce::dsp::AudioBlock<float> (b), numChannels);
-                juce::dsp::AudioBlock<float> out (delayed);
-                dry.read (out, numChannels, n, delaySamples);
-                meter.process (b.getArrayOfReadPointers(), delayed.getArrayOfReadPointers(), numChannels, n);
+                const auto input = dry.runs (n, delaySamples);
+                const float* const* out = b.getArrayOfReadPointers();
+                meter.process (out, input.first.data(), numChannels, input.firstLength);
+                if (input.secondLength > 0)
+                {
+                    const float* after[2]{ out[0] + input.firstLength, out[1] + input.firstLength };
+                    meter.process (after, input.second.data(), numChannels, input.secondLength);
+                }
             };
             runner.time (warmupBlocks, measure);
             auto& into = arithmetic == Arithmetic::fastest ? loudnessNs : portableLoudnessNs;

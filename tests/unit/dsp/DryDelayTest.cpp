@@ -66,6 +66,37 @@ TEST (DryDelay, ReadsTheInputShiftedByExactlyTheDelay)
     }
 }
 
+// Reading in place (what compare's meter does) finds the same samples as a copying read, in one
+// run or in two when they wrap round the ring's end.
+TEST (DryDelay, RunsInPlaceHoldWhatAReadCopies)
+{
+    const std::vector<int> blockLengths{ 64, 1, 17, 63, 33, 64, 5 };
+    for (const int d : { 0, 61, maxDelay })
+    {
+        DryDelay delay;
+        delay.prepare (maxDelay, maxBlock);
+        int n = 0, wrapped = 0;
+        for (int block = 0; n < 3000; ++block)
+        {
+            const int length = blockLengths[(size_t) block % blockLengths.size()];
+            const auto copied = pushAndRead (delay, n, length, d);
+            const auto runs = delay.runs (length, d);
+            ASSERT_EQ (runs.firstLength + runs.secondLength, length);
+            wrapped += runs.secondLength > 0 ? 1 : 0;
+            for (int ch = 0; ch < 2; ++ch)
+                for (int i = 0; i < length; ++i)
+                {
+                    const float inPlace = i < runs.firstLength ? runs.first[(size_t) ch][i]
+                                                               : runs.second[(size_t) ch][i - runs.firstLength];
+                    ASSERT_TRUE (juce::exactlyEqual (inPlace, copied.getSample (ch, i)))
+                        << "delay " << d << ", channel " << ch << ", sample " << n + i;
+                }
+            n += length;
+        }
+        EXPECT_GT (wrapped, 0) << "delay " << d << ": no block wrapped round the ring";
+    }
+}
+
 TEST (DryDelay, AChangedDelayReadsTheOlderInputAtOnce)
 {
     // The ring keeps the past, so a new delay takes effect at the next read, with no gap and no
