@@ -137,7 +137,7 @@ fi
 
 echo "== TSan build ($tsan_dir)"
 sanitizer_configure "$tsan_dir" "thread"
-cmake --build "$tsan_dir" -j "$jobs" --target qrv_tests qrv_host_tests qrv_gui_tests qrv_latency_race_stand_in
+cmake --build "$tsan_dir" -j "$jobs" --target qrv_tests qrv_host_tests qrv_gui_tests
 stage_done "TSan build"
 
 echo "== TSan tests"
