@@ -476,19 +476,8 @@ TEST (BatchRender, AnInterruptStopsEveryRenderAndLeavesFinishedOutputs)
         ASSERT_TRUE (ready);
         ASSERT_EQ (::kill (pid, signal), 0);
 
-        pid_t ended = 0;
-        for (int i = 0; i < 3000 && ended == 0; ++i)
-        {
-            ended = ::waitpid (pid, &status, WNOHANG);
-            if (ended == 0)
-                std::this_thread::sleep_for (std::chrono::milliseconds (10));
-        }
-        if (ended == 0)
-        {
-            ::kill (pid, SIGKILL);
-            (void) ::waitpid (pid, &status, 0);
+        if (! waitForEnd (pid, status))
             FAIL() << "the batch did not end on the signal";
-        }
         EXPECT_TRUE (WIFSIGNALED (status) && WTERMSIG (status) == signal) << "status " << status;
         EXPECT_FALSE (anyHiddenFile (out));
         EXPECT_TRUE (out.getChildFile ("short-1.wav").existsAsFile());

@@ -5,6 +5,9 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <chrono>
+#include <thread>
+#include <sys/wait.h>
 #include <fcntl.h>
 #include <spawn.h>
 
@@ -121,3 +124,16 @@ pid_t startRender (std::vector<std::string> args, const std::string& errorLog)
     return spawned == 0 ? pid : 0;
 }
 } // namespace qrvtest
+
+bool qrvtest::waitForEnd (pid_t pid, int& status)
+{
+    for (int i = 0; i < 3000; ++i)
+    {
+        if (::waitpid (pid, &status, WNOHANG) != 0)
+            return true;
+        std::this_thread::sleep_for (std::chrono::milliseconds (10));
+    }
+    ::kill (pid, SIGKILL);
+    (void) ::waitpid (pid, &status, 0);
+    return false;
+}

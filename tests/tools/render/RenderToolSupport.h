@@ -44,4 +44,8 @@ bool hiddenLeftovers (const juce::File& dir, const juce::String& stem);
     default actions in it, as in a terminal, whatever this process inherited. Returns its process
     id, or 0 when it could not be started. */
 pid_t startRender (std::vector<std::string> args, const std::string& errorLog = "/dev/null");
+
+/** Waits up to 30 s for process `pid` to end, its wait status in `status`; a process still
+    running then is killed, and the answer is false. */
+bool waitForEnd (pid_t pid, int& status);
 } // namespace qrvtest

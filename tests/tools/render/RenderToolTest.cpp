@@ -668,19 +668,8 @@ TEST (RenderTool, InterruptedRenderRemovesItsTemporaryFile)
             ::kill (pid, SIGKILL);
         ASSERT_TRUE (writing);
         ASSERT_EQ (::kill (pid, signal), 0);
-        pid_t ended = 0;
-        for (int i = 0; i < 3000 && ended == 0; ++i)
-        {
-            ended = ::waitpid (pid, &status, WNOHANG);
-            if (ended == 0)
-                std::this_thread::sleep_for (std::chrono::milliseconds (10));
-        }
-        if (ended == 0)
-        {
-            ::kill (pid, SIGKILL);
-            (void) ::waitpid (pid, &status, 0);
+        if (! waitForEnd (pid, status))
             FAIL() << "the render did not end on the signal";
-        }
 
         EXPECT_TRUE (WIFSIGNALED (status) && WTERMSIG (status) == signal) << "status " << status;
         EXPECT_FALSE (output.exists());
