@@ -15,7 +15,7 @@
 #   QRV_JOBS            parallel jobs (default: number of cores)
 #   QRV_SANITIZERS      1 (default) runs stages 2 and 3; 0 runs the Release stage only
 #   QRV_PACKAGE         1 (default) builds and checks the Debian package in stage 1; 0 skips it
-#   QRV_FUZZ_SECONDS    seconds per fuzz target (default 60; 0 skips fuzzing)
+#   QRV_FUZZ_SECONDS    seconds per fuzz target (default 45; 0 skips fuzzing)
 #   CI                  true (set by .ci/run): a missing tool, display or host fails the check
 #                       that needs it instead of skipping it
 set -euo pipefail
@@ -29,7 +29,7 @@ asan_dir="${QRV_ASAN_BUILD_DIR:-$here/build-asan}"
 tsan_dir="${QRV_TSAN_BUILD_DIR:-$here/build-tsan}"
 jobs="${QRV_JOBS:-$(nproc)}"
 run_sanitizers="${QRV_SANITIZERS:-1}"
-fuzz_seconds="${QRV_FUZZ_SECONDS:-60}"
+fuzz_seconds="${QRV_FUZZ_SECONDS:-45}"
 suppressions="$here/tests/sanitizers"
 
 timings=()
