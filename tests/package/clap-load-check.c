@@ -61,8 +61,8 @@ int main (int argc, char** argv)
     if (descriptor == NULL || strcmp (descriptor->id, wantedId) != 0)
         return fail ("the plug-in is not audio.tovrinel.qrv-hmx07");
 
-    const clap_host_t host = { CLAP_VERSION_INIT, NULL, "clap-load-check", "QRV-HMX07 tests", "", "1",
-                               noExtension, noRequest, noRequest, noRequest };
+    const clap_host_t host = { CLAP_VERSION_INIT, NULL,      "clap-load-check", "QRV-HMX07 tests", "", "1",
+                               noExtension,       noRequest, noRequest,         noRequest };
     const clap_plugin_t* plugin = factory->create_plugin (factory, &host, wantedId);
     if (plugin == NULL || ! plugin->init (plugin))
         return fail ("the plug-in could not be created");
