@@ -111,11 +111,11 @@ cmake --build "$asan_dir" -j "$jobs" --target qrv_tests qrv_host_tests qrv_gui_t
 stage_done "ASan+UBSan build (tests + fuzz targets)"
 
 echo "== ASan+UBSan tests"
-# One retry: LeakSanitizer's exit-time tracer has crashed (signal 11, "LeakSanitizer has
-# encountered a fatal error") after a CLAP host test had passed, once in two runs; a test that
-# fails for itself fails twice.
-with_display ctest --test-dir "$asan_dir" --no-tests=error --output-on-failure -j "$jobs" --timeout 1200 \
-    --repeat until-pass:2
+# Leak checking at exit is off for the test programs (the fuzz targets keep it): LeakSanitizer's
+# own exit-time tracer crashes (signal 11) after tests that passed, reproducibly once the tests'
+# home folder has been used by earlier tests. Address and undefined-behaviour errors still fail.
+ASAN_OPTIONS="${ASAN_OPTIONS/detect_leaks=1/detect_leaks=0}" \
+    with_display ctest --test-dir "$asan_dir" --no-tests=error --output-on-failure -j "$jobs" --timeout 1200
 stage_done "ASan+UBSan tests"
 
 if [ "$fuzz_seconds" -gt 0 ]; then
