@@ -19,9 +19,11 @@ void styleButton (juce::TextButton& button, const juce::String& text, juce::Colo
 }
 } // namespace
 
-PresetBar::PresetBar (PresetManager& manager, juce::UndoManager& undo, juce::LookAndFeel* barLookAndFeel)
+PresetBar::PresetBar (PresetManager& manager, juce::UndoManager& undo, const juce::CriticalSection& lock,
+                      juce::LookAndFeel* barLookAndFeel)
     : presetManager (manager)
     , undoManager (undo)
+    , historyLock (lock)
     , dialogLookAndFeel (barLookAndFeel)
 {
     presetBox.setLookAndFeel (barLookAndFeel);
@@ -96,13 +98,19 @@ void PresetBar::showCurrentPreset()
 
 void PresetBar::undo()
 {
-    undoManager.undo();
+    {
+        const juce::ScopedLock lock (historyLock);
+        undoManager.undo();
+    }
     showCurrentPreset();
 }
 
 void PresetBar::redo()
 {
-    undoManager.redo();
+    {
+        const juce::ScopedLock lock (historyLock);
+        undoManager.redo();
+    }
     showCurrentPreset();
 }
 

@@ -11,7 +11,9 @@ class PresetBar : public juce::Component
 {
 public:
     /** `lookAndFeel` is used by every child and must outlive the bar. */
-    PresetBar (PresetManager& presetManager, juce::UndoManager& undoManager, juce::LookAndFeel* lookAndFeel);
+    /** `historyLock` is held while undo or redo walks the history (see PresetManager). */
+    PresetBar (PresetManager& presetManager, juce::UndoManager& undoManager, const juce::CriticalSection& historyLock,
+               juce::LookAndFeel* lookAndFeel);
     ~PresetBar() override;
 
     /** Refills the list from the manager and selects its current entry. */
@@ -62,6 +64,7 @@ public:
 
     PresetManager& presetManager;
     juce::UndoManager& undoManager;
+    const juce::CriticalSection& historyLock;
 
     juce::ComboBox presetBox;
     juce::TextButton prevButton;

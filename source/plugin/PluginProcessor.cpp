@@ -41,7 +41,7 @@ QRVHmx07AudioProcessor::QRVHmx07AudioProcessor()
                           .withInput ("Input", juce::AudioChannelSet::stereo(), true)
                           .withOutput ("Output", juce::AudioChannelSet::stereo(), true))
     , apvts (*this, &undoManager, "PARAMETERS", createParameterLayout())
-    , presetManager (apvts, factoryPresets())
+    , presetManager (apvts, factoryPresets(), &historyLock)
 {
     for (size_t i = 0; i < parameterValues.size(); ++i)
         parameterValues[i] = apvts.getRawParameterValue (ParameterText::idOf (parameterTable[i]));
@@ -206,6 +206,7 @@ void QRVHmx07AudioProcessor::process (juce::AudioBuffer<float>& buffer, bool byp
 
 void QRVHmx07AudioProcessor::getStateInformation (juce::MemoryBlock& destData)
 {
+    const juce::ScopedLock lock (historyLock);
     if (const auto xml = SettingsSlots (apvts, undoManager, activeSlot).saveState())
     {
         (void) LatencyElement::takeFrom (*xml); // only the processor's own choice is saved
@@ -223,6 +224,7 @@ void QRVHmx07AudioProcessor::setStateInformation (const void* data, int sizeInBy
     const auto stored = readStoredParameters (text, apvts);
     if (stored.tree != nullptr)
     {
+        const juce::ScopedLock lock (historyLock);
         fixedLatency.store (LatencyElement::takeFrom (*stored.tree));
         SettingsSlots (apvts, undoManager, activeSlot).restore (*stored.tree);
     }
@@ -230,10 +232,12 @@ void QRVHmx07AudioProcessor::setStateInformation (const void* data, int sizeInBy
 
 void QRVHmx07AudioProcessor::selectSlot (SettingsSlot slot)
 {
+    const juce::ScopedLock lock (historyLock);
     SettingsSlots (apvts, undoManager, activeSlot).select (slot);
 }
 
 void QRVHmx07AudioProcessor::copySlot (SettingsSlot from, SettingsSlot to)
 {
+    const juce::ScopedLock lock (historyLock);
     SettingsSlots (apvts, undoManager, activeSlot).copy (from, to);
 }

@@ -81,6 +81,11 @@ public:
     void reportLatency();
     static constexpr int latencyPollMs = 20;
 
+    /** Held by every writer of the undo history other than the tree itself (which holds its own
+        lock): a host may set or read the state on a thread of its own (replacing the state clears
+        the history, reading it writes pending parameter changes into it) while the message thread
+        loads a preset, switches A/B or steps through the history. */
+    juce::CriticalSection historyLock;
     juce::UndoManager undoManager;
     juce::AudioProcessorValueTreeState apvts;
 

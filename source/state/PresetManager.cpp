@@ -70,16 +70,18 @@ bool isReservedDeviceName (const juce::String& name)
 
 } // namespace
 
-PresetManager::PresetManager (juce::AudioProcessorValueTreeState& tree, const std::vector<FactoryPreset>& factory)
-    : PresetManager (tree, factory, getDefaultPresetFolder())
+PresetManager::PresetManager (juce::AudioProcessorValueTreeState& tree, const std::vector<FactoryPreset>& factory,
+                              const juce::CriticalSection* lock)
+    : PresetManager (tree, factory, getDefaultPresetFolder(), lock)
 {
 }
 
 PresetManager::PresetManager (juce::AudioProcessorValueTreeState& tree, const std::vector<FactoryPreset>& factory,
-                              const juce::File& folder)
+                              const juce::File& folder, const juce::CriticalSection* lock)
     : apvts (tree)
     , factoryPresets (factory)
     , presetFolder (folder)
+    , historyLock (lock != nullptr ? *lock : unsharedHistoryLock)
 {
     if (presetFolder != juce::File())
         (void) presetFolder.createDirectory();
@@ -161,6 +163,7 @@ void PresetManager::loadPreset (int index)
     // written into the tree belong to the step before; the tree takes this step's values at once
     // rather than on its timer, in whatever step is open then.
     auto* undo = apvts.undoManager;
+    const juce::ScopedLock lock (historyLock);
     (void) apvts.copyState();
     if (undo != nullptr)
     {

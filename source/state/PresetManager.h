@@ -22,11 +22,15 @@ class PresetManager
 public:
     static constexpr const char* fileExtension = ".qrvpreset";
 
-    /** Uses the per-user preset folder. `factory` must outlive the store. */
-    PresetManager (juce::AudioProcessorValueTreeState& apvts, const std::vector<FactoryPreset>& factory);
+    /** Uses the per-user preset folder. `factory` must outlive the store. `historyLock`, when
+        given, is held while a load writes the tree's undo history: the lock the tree's owner holds
+        when a host sets or reads the state on a thread of its own (replacing the state clears the
+        history). */
+    PresetManager (juce::AudioProcessorValueTreeState& apvts, const std::vector<FactoryPreset>& factory,
+                   const juce::CriticalSection* historyLock = nullptr);
     /** Uses the given folder (an empty File means: no user folder, factory presets only). */
     PresetManager (juce::AudioProcessorValueTreeState& apvts, const std::vector<FactoryPreset>& factory,
-                   const juce::File& folder);
+                   const juce::File& folder, const juce::CriticalSection* historyLock = nullptr);
 
     /** <user folder>/Presets (see UserFolder.h), or an empty File when the platform reports no
         application data folder. */
@@ -74,6 +78,8 @@ private:
     juce::AudioProcessorValueTreeState& apvts;
     const std::vector<FactoryPreset>& factoryPresets;
     juce::File presetFolder;
+    juce::CriticalSection unsharedHistoryLock; // when the tree's owner shares none
+    const juce::CriticalSection& historyLock;
     juce::Array<PresetEntry> presetList;
     int currentIndex = 0;
     /** The parameter ids of the user preset last loaded, in its file's order. */

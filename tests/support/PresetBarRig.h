@@ -37,7 +37,7 @@ public:
     void open (const juce::File& presetFolder)
     {
         bar.reset();
-        manager = std::make_unique<PresetManager> (apvts, factoryPresets(), presetFolder);
+        manager = std::make_unique<PresetManager> (apvts, factoryPresets(), presetFolder, &historyLock);
         openBar();
     }
     void open() { open (folder); }
@@ -46,7 +46,7 @@ public:
     void openBar()
     {
         bar.reset();
-        bar = std::make_unique<PresetBar> (*manager, undoManager, &lookAndFeel);
+        bar = std::make_unique<PresetBar> (*manager, undoManager, historyLock, &lookAndFeel);
     }
 
     void close()
@@ -56,6 +56,7 @@ public:
     }
 
     const juce::File folder;
+    juce::CriticalSection historyLock;
     QRVLookAndFeel lookAndFeel;
     std::unique_ptr<PresetManager> manager;
     std::unique_ptr<PresetBar> bar;

@@ -38,7 +38,7 @@ TEST (ConcurrentWriters, HostStateArrivesWhileAPresetLoads)
     }
 
     QRVHmx07AudioProcessor processor;
-    PresetManager presets (processor.apvts, factoryPresets(), folder);
+    PresetManager presets (processor.apvts, factoryPresets(), folder, &processor.historyLock);
     setParameter (processor, "drive", 3.0f);
     setParameter (processor, "mix", 0.8f);
     ASSERT_TRUE (presets.savePreset ("Three").wasOk());
