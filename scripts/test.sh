@@ -86,7 +86,10 @@ fi
 
 # Sanitizer runtime settings: stop at the first report and fail; suppressions only name
 # third-party code (each is explained in its file).
-export ASAN_OPTIONS="halt_on_error=1:abort_on_error=0:detect_leaks=1:strict_string_checks=1:detect_stack_use_after_return=1:check_initialization_order=1"
+# intercept_tls_get_addr=0: the tests load and unload plug-in modules, and the dynamic TLS that
+# ASan records for an unloaded module is left dangling; LeakSanitizer's exit-time tracer reads it
+# and crashes (signal 11 after passed tests). Static and thread stacks are still scanned.
+export ASAN_OPTIONS="halt_on_error=1:abort_on_error=0:detect_leaks=1:intercept_tls_get_addr=0:strict_string_checks=1:detect_stack_use_after_return=1:check_initialization_order=1"
 export LSAN_OPTIONS="suppressions=$suppressions/lsan.supp:print_suppressions=0"
 export UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1:suppressions=$suppressions/ubsan.supp"
 # TSan's lock-order checker is off: JUCE 8.0.6 leaves a recursive mutex held each time a
@@ -111,11 +114,7 @@ cmake --build "$asan_dir" -j "$jobs" --target qrv_tests qrv_host_tests qrv_gui_t
 stage_done "ASan+UBSan build (tests + fuzz targets)"
 
 echo "== ASan+UBSan tests"
-# Leak checking at exit is off for the test programs (the fuzz targets keep it): LeakSanitizer's
-# own exit-time tracer crashes (signal 11) after tests that passed, reproducibly once the tests'
-# home folder has been used by earlier tests. Address and undefined-behaviour errors still fail.
-ASAN_OPTIONS="${ASAN_OPTIONS/detect_leaks=1/detect_leaks=0}" \
-    with_display ctest --test-dir "$asan_dir" --no-tests=error --output-on-failure -j "$jobs" --timeout 1200
+with_display ctest --test-dir "$asan_dir" --no-tests=error --output-on-failure -j "$jobs" --timeout 1200
 stage_done "ASan+UBSan tests"
 
 if [ "$fuzz_seconds" -gt 0 ]; then
