@@ -10,6 +10,7 @@
 --   job.quieter_db and job.min_departure_db (may be nil): what the export must be beside the
 --     input (wav.check_output): no more than quieter_db below it, and departing from it by at
 --     least min_departure_db, so that neither silence nor a copy of the input passes as a render
+--   job.is_input: the export must be the input itself, delayed by the latency (bypass)
 
 io.stdout:setvbuf ("line")
 local input = wav.read (job.input)
@@ -94,6 +95,12 @@ print (string.format ("result %-8s %-5s latency %3d  offset %4d  largest differe
 local output_ok, verdict = wav.check_output (rendered, input, offset, job.quieter_db, job.min_departure_db)
 print (string.format ("result %-8s %-5s %s  %s", job.case, job.format, verdict, output_ok and "ok" or "FAIL"))
 if not output_ok then os.exit (1) end
+if job.is_input then
+	local from_input = wav.max_difference (rendered, input, offset)
+	print (string.format ("result %-8s %-5s largest difference from the input delayed by the latency %.3g  %s",
+		job.case, job.format, from_input, from_input == 0 and "ok" or "FAIL"))
+	if from_input ~= 0 then os.exit (1) end
+end
 if not ok then
 	local best, d = wav.best_offset (rendered, reference, offset + 4096)
 	print (string.format ("result          best match instead at offset %d: largest difference %.3g", best, d))
