@@ -160,7 +160,9 @@ end
 -- (the larger of the segments either side), no gap (1 ms or more below -80 dBFS anywhere while
 -- the sine plays) and, on every segment, the output equal to the still rendering of its settings
 -- to within a quarter of its steady step (a shift by one sample misses that by four times).
-function motion.judge (out, offset, references)
+-- `report` (default: print) takes each line.
+function motion.judge (out, offset, references, report)
+	local print = report or print
 	local ok = true
 	local segments = motion.segments ()
 	local steady = {}

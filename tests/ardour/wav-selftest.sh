@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# Runs wav-selftest.lua, the render check's verdict on broken outputs (a silent render, a copy of
-# the input, a channel missing), in Ardour's Lua interpreter as check-ardour.sh does. Exit status
-# 77 (ctest's skip) without Ardour, except under CI (CI=true), where that fails.
+# Runs wav-selftest.lua, the render check's verdicts on broken outputs (a silent render, a copy of
+# the input, a channel missing; an automated export late, clicking or dropping out), in Ardour's
+# Lua interpreter as check-ardour.sh does. Exit status 77 (ctest's skip) without Ardour, except
+# under CI (CI=true), where that fails.
 set -euo pipefail
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
 ardour_lua="$(command -v ardour7-lua || true)"
@@ -15,7 +16,7 @@ if [ -z "$ardour_lua" ]; then
 fi
 script=$(mktemp --suffix=.lua)
 trap 'rm -f "$script"' EXIT
-cat "$here/wav.lua" "$here/wav-selftest.lua" > "$script"
+cat "$here/wav.lua" "$here/motion.lua" "$here/wav-selftest.lua" > "$script"
 status=0
 output=$("$ardour_lua" "$script" 2>&1) || status=$?
 sed -n 's/^result //p' <<< "$output"
