@@ -551,9 +551,9 @@ TEST_F (EditorOnScreen, DialogsSitOverTheEditorAtItsZoomInItsLook)
     EXPECT_EQ (&dialog->getLookAndFeel(), &editor->editorLookAndFeel);
     EXPECT_TRUE (dialog->getTransform() == juce::AffineTransform::scale (1.5f));
     const auto shown = dialog->getBoundsInParent().toFloat(); // through its transform
-    EXPECT_NEAR (shown.getCentreX(), editor->getWidth() / 2.0f, 2.0f);
-    EXPECT_NEAR (shown.getCentreY(), editor->getHeight() / 2.0f, 2.0f);
-    EXPECT_NEAR (shown.getWidth(), dialog->getWidth() * 1.5f, 1.0f);
+    EXPECT_NEAR (shown.getCentreX(), (float) editor->getWidth() / 2.0f, 2.0f);
+    EXPECT_NEAR (shown.getCentreY(), (float) editor->getHeight() / 2.0f, 2.0f);
+    EXPECT_NEAR (shown.getWidth(), (float) dialog->getWidth() * 1.5f, 1.0f);
 }
 
 namespace

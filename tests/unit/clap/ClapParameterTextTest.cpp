@@ -84,7 +84,7 @@ TEST (ClapParameterText, ShownTextsReadBackToTheirValue)
         const int steps = p.kind == ParameterInfo::Kind::continuous ? 40 : (int) p.highest();
         for (int k = 0; k <= steps; ++k)
         {
-            const double value = p.lowest() + (p.highest() - p.lowest()) * k / std::max (1, steps);
+            const double value = p.lowest() + double (p.highest() - p.lowest()) * k / std::max (1, steps);
             const auto text = ClapParameterText::toText (p, value);
             const auto back = ClapParameterText::fromText (p, text);
             ASSERT_TRUE (back.has_value()) << p.id << " " << value << " shown as \"" << text << "\"";
