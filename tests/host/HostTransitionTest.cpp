@@ -1,6 +1,7 @@
 // What a listener hears when something changes while audio plays, through the VST3 interface:
 // every change arrives as host automation between blocks, on a steady signal.
 #include "HostTestSupport.h"
+#include "support/SampleChecks.h"
 
 #include <gtest/gtest.h>
 
@@ -10,6 +11,8 @@
 #include <vector>
 
 using namespace qrvhosttest;
+
+using samplechecks::largestStep;
 
 namespace
 {
@@ -71,15 +74,6 @@ void play (juce::AudioProcessor& plugin, Sine& sine, int blocks, juce::AudioBuff
                 written += blockSize;
             }
         });
-}
-
-float largestStep (const juce::AudioBuffer<float>& b, int start, int length)
-{
-    float step = 0.0f;
-    for (int ch = 0; ch < b.getNumChannels(); ++ch)
-        for (int i = std::max (1, start); i < start + length; ++i)
-            step = std::max (step, std::abs (b.getSample (ch, i) - b.getSample (ch, i - 1)));
-    return step;
 }
 
 int longestSilentRun (const juce::AudioBuffer<float>& b, int start, int length)

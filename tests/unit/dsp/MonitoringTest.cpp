@@ -5,6 +5,7 @@
 #include "support/AllocationGuard.h"
 #include "support/PlainChain.h"
 #include "support/PlainLoudness.h"
+#include "support/SampleChecks.h"
 #include "support/TestSignals.h"
 
 #include <gtest/gtest.h>
@@ -12,6 +13,8 @@
 #include <cmath>
 #include <cstdio>
 #include <functional>
+
+using samplechecks::largestStep;
 
 namespace
 {
@@ -84,14 +87,6 @@ SaturationParameters crushAtDriveTen (int oversamplingIndex)
     return p;
 }
 
-float largestStep (const juce::AudioBuffer<float>& b, int start, int length)
-{
-    float step = 0.0f;
-    for (int ch = 0; ch < b.getNumChannels(); ++ch)
-        for (int i = std::max (1, start); i < start + length; ++i)
-            step = std::max (step, std::abs (b.getSample (ch, i) - b.getSample (ch, i - 1)));
-    return step;
-}
 } // namespace
 
 TEST (Monitoring, DeltaPlusTheDelayedInputIsOut)
