@@ -1,6 +1,6 @@
 -- The change table (motion.lua) played as Ardour automation through a headless session, in two
--- runs of Ardour's Lua session tool (check-ardour.sh puts wav.lua, state.lua and motion.lua
--- before this and defines `job`):
+-- runs of Ardour's Lua session tool (check-ardour.sh puts wav.lua, state.lua, motion.lua and
+-- session.lua before this and defines `job`):
 --   job.phase "build": a session with the check player and the plug-in (job.format "VST3" or
 --     "LV2", job.plugin_id, job.lv2_uri) on a track, every changed parameter automated in Play
 --     mode; saved and closed, for the plug-in's state to be put in it (state.put_in_session).
@@ -11,11 +11,6 @@
 -- job.session: the session folder.
 
 io.stdout:setvbuf ("line")
-
-local function plugin_on (track)
-	-- The player is the track's first plug-in, the one checked the second.
-	return track:nth_plugin (0), track:nth_plugin (1)
-end
 
 if job.phase == "build" then
 	assert (create_session (job.session, "check", motion.rate), "cannot create the session")
@@ -54,31 +49,18 @@ local input = wav.read (job.input)
 assert (load_session (job.session, "check"), "cannot load the session")
 local track = Session:route_by_name ("Check")
 assert (not track:isnil (), "the session has no check track")
-local player, plugin = plugin_on (track)
+-- The player is the track's first plug-in, the one checked the second.
+local player, plugin = track:nth_plugin (0), track:nth_plugin (1)
 assert (not plugin:isnil (), "the session has no plug-in after the player")
 
-player:deactivate ()
-local shm = player:to_insert ():plugin (0):to_luaproc ():shmem ()
-shm:allocate (2 + input.channels * input.frames)
-for c = 1, input.channels do
-	shm:to_float (2 + (c - 1) * input.frames):set_table (input.samples[c], input.frames)
-end
-shm:atomic_set_int (1, input.channels)
-shm:atomic_set_int (0, input.frames)
-player:activate ()
+session.feed (player, input)
 
 assert (ARDOUR.LuaAPI.wait_for_process_callback (40, 60000), "the engine does not run")
 local latency = plugin:to_insert ():signal_latency ()
 
-local e = Session:simple_export ()
-e:set_name (job.name)
-e:set_folder (job.export_dir)
-e:set_range (0, input.frames + 4096)
-assert (e:set_preset (job.export_preset), "the export preset was not found")
-assert (e:check_outputs (), "nothing to export")
-assert (e:run_export (), "the export failed")
+session.export (job.name, job.export_dir, job.export_preset, input.frames + 4096)
 -- Ardour 7.3 crashes at exit when a route the script still holds outlives its session.
-e, shm, player, plugin, track = nil, nil, nil, nil, nil
+player, plugin, track = nil, nil, nil
 collectgarbage ()
 close_session ()
 

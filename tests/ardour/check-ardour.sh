@@ -82,7 +82,7 @@ lua_quote() { # a shell string as a Lua long string
     printf '[==[%s]==]' "$1"
 }
 run_lua() { # job-table-text script.lua -> runs the helpers, the job and the script in one interpreter
-    { printf 'job = %s\n' "$1"; cat "$here/wav.lua" "$here/state.lua" "$here/motion.lua" "$2"; } > "$work/run.lua"
+    { printf 'job = %s\n' "$1"; cat "$here/wav.lua" "$here/state.lua" "$here/motion.lua" "$here/session.lua" "$2"; } > "$work/run.lua"
     local status=0
     LD_PRELOAD="$jemalloc" "$ardour_lua" "$work/run.lua" > "$work/run.log" 2>&1 || status=$?
     # The scripts' own findings start with "result "; the rest is Ardour's log.

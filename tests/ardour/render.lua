@@ -2,7 +2,7 @@
 -- (the check player, fed through its shared memory) into the plug-in, the session is exported
 -- as 32-bit float WAV, and the export is compared with qrv-render's rendering of the same file.
 -- check-ardour.sh runs this once per render (Ardour 7.3 cannot release a second exporter in one
--- process) after defining `wav` and `job`:
+-- process) after defining `wav`, `session` and `job`:
 --   job.input, job.session, job.export_dir, job.name, job.export_preset
 --   job.format: nil (the player alone), "VST3" or "LV2"; job.plugin_id
 --   job.settings: VST3 { [parameter index] = normalised value }, LV2 { [symbol] = value }
@@ -24,15 +24,7 @@ local track = Session:new_audio_track (2, 2, nil, 1, "Check", ARDOUR.Presentatio
 local player = ARDOUR.LuaAPI.new_luaproc (Session, "QRV Check Player")
 assert (not player:isnil (), "the check player script was not found")
 assert (track:add_processor_by_index (player, 0, nil, true) == 0, "cannot add the player")
-player:deactivate ()
-local shm = player:to_insert ():plugin (0):to_luaproc ():shmem ()
-shm:allocate (2 + input.channels * input.frames)
-for c = 1, input.channels do
-	shm:to_float (2 + (c - 1) * input.frames):set_table (input.samples[c], input.frames)
-end
-shm:atomic_set_int (1, input.channels)
-shm:atomic_set_int (0, input.frames)
-player:activate ()
+session.feed (player, input)
 
 local plugin = nil
 if job.format then
@@ -67,13 +59,7 @@ end
 assert (ARDOUR.LuaAPI.wait_for_process_callback (40, 60000), "the engine does not run")
 local latency = plugin and plugin:to_insert ():signal_latency () or 0
 
-local e = Session:simple_export ()
-e:set_name (job.name)
-e:set_folder (job.export_dir)
-e:set_range (0, input.frames + 4096)
-assert (e:set_preset (job.export_preset), "the export preset was not found")
-assert (e:check_outputs (), "nothing to export")
-assert (e:run_export (), "the export failed")
+session.export (job.name, job.export_dir, job.export_preset, input.frames + 4096)
 close_session ()
 
 local rendered = wav.read (job.export_dir .. "/" .. job.name .. ".wav")
