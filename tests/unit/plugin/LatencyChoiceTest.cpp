@@ -6,6 +6,7 @@
 #include "state/StoredParameters.h"
 #include "support/MessagePump.h"
 #include "support/ParameterChange.h"
+#include "support/ProcessorState.h"
 #include "support/SavedStates.h"
 #include "support/SlotStates.h"
 #include "support/StateBlob.h"
@@ -15,20 +16,11 @@
 #include <algorithm>
 #include <vector>
 
+using qrvtest::restoreState;
+using qrvtest::saveState;
+
 namespace
 {
-juce::MemoryBlock saveState (QRVHmx07AudioProcessor& processor)
-{
-    juce::MemoryBlock blob;
-    processor.getStateInformation (blob);
-    return blob;
-}
-
-void restoreState (QRVHmx07AudioProcessor& processor, const juce::MemoryBlock& blob)
-{
-    processor.setStateInformation (blob.getData(), (int) blob.getSize());
-}
-
 int latencyAt (int oversamplingIndex, bool fixed)
 {
     QRVHmx07AudioProcessor p;

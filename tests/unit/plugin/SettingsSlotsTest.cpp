@@ -7,6 +7,7 @@
 #include "plugin/SettingsSlots.h"
 #include "state/StoredParameters.h"
 #include "support/ParameterChange.h"
+#include "support/ProcessorState.h"
 #include "support/SavedStates.h"
 #include "support/SlotStates.h"
 #include "support/StateBlob.h"
@@ -18,6 +19,8 @@
 #include <map>
 #include <tuple>
 
+using qrvtest::restoreState;
+using qrvtest::saveState;
 using qrvtest::stateBlob;
 
 namespace
@@ -104,18 +107,6 @@ void arrangeBothSlots (QRVHmx07AudioProcessor& processor)
     processor.selectSlot (Slot::a);
     setSound (processor, setA);
     processor.undoManager.clearUndoHistory();
-}
-
-juce::MemoryBlock saveState (QRVHmx07AudioProcessor& processor)
-{
-    juce::MemoryBlock blob;
-    processor.getStateInformation (blob);
-    return blob;
-}
-
-void restoreState (QRVHmx07AudioProcessor& processor, const juce::MemoryBlock& blob)
-{
-    processor.setStateInformation (blob.getData(), (int) blob.getSize());
 }
 
 struct SettingsSlotsTest : ::testing::Test
